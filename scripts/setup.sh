@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what Kodiva needs to build, run and test, from Debian's packages and the npm
+# registry. Safe to run again: it only installs what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libsqlite3-dev libboost1.81-dev nlohmann-json3-dev libssl-dev
+  libgtest-dev libgmock-dev
+  fonts-font-awesome xdg-utils
+)
+if [ "${KODIVA_WITH_BROWSER:-0}" = 1 ]; then
+  packages+=(chromium nodejs npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${KODIVA_WITH_BROWSER:-0}" = 1 ] && [ -f package.json ]; then
+  if [ ! -d node_modules/playwright-core ]; then
+    npm install --no-audit --no-fund --loglevel=error
+  fi
+fi
