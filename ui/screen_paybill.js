@@ -1,0 +1,151 @@
+'use strict';
+// Paybill: import a statement, assign the parked payments, fetch the statement template.
+App.register('paybill', (() => {
+  const templateHeader = 'ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountHouseNo,AmountKES';
+
+  // The unit code the payer most likely meant, in the ledger's normal form.
+  function normalCode(text) {
+    let s = String(text || '').trim().toUpperCase();
+    for (const prefix of ['HSE ', 'HOUSE ', 'UNIT ']) {
+      if (s.startsWith(prefix)) { s = s.slice(prefix.length); break; }
+    }
+    return s.trim().replace(/ /g, '');
+  }
+
+  function guessUnit(row) {
+    const units = App.units();
+    const code = normalCode(row.accountHint);
+    return units.find((u) => code && u.unitCode === code)
+      || units.find((u) => row.phone && u.tenantPhone && u.tenantPhone === row.phone);
+  }
+
+  function progress(text, fraction) {
+    const wrap = document.getElementById('pbProgress');
+    const bar = document.getElementById('pbProgressBar');
+    wrap.hidden = !text;
+    document.getElementById('pbProgressText').textContent = text || '';
+    if (fraction === undefined) bar.removeAttribute('value');
+    else bar.value = fraction;
+  }
+
+  function readFile(file) {
+    return new Promise((resolve, reject) => {
+      const reader = new FileReader();
+      reader.onprogress = (e) => {
+        if (e.lengthComputable) progress(`Reading ${file.name}… ${Math.round((e.loaded / e.total) * 100)}%`, e.loaded / e.total);
+      };
+      reader.onload = () => resolve(String(reader.result || ''));
+      reader.onerror = () => reject(new Api.Refusal(`The file ${file.name} could not be read.`));
+      reader.readAsText(file);
+    });
+  }
+
+  async function loadFile() {
+    const input = document.getElementById('pbFile');
+    const file = input.files && input.files[0];
+    if (!file) return;
+    const form = document.getElementById('importForm');
+    Forms.say(form.querySelector('.form-error'), '');
+    try {
+      progress(`Reading ${file.name}…`, 0);
+      document.getElementById('pbText').value = await readFile(file);
+      progress('');
+    } catch (err) {
+      progress('');
+      Forms.say(form.querySelector('.form-error'), Forms.messageOf(err));
+    }
+  }
+
+  async function importStatement(form) {
+    const input = document.getElementById('pbFile');
+    const file = input.files && input.files[0];
+    let text = document.getElementById('pbText').value;
+    if (!text.trim() && file) text = await readFile(file);
+    if (!text.trim()) throw new Api.Refusal('Choose the statement file or paste the statement first.');
+    const rows = text.split(/\r\n|\r|\n/).filter((l) => l.trim()).length;
+    progress(`Importing ${rows} ${rows === 1 ? 'line' : 'lines'}…`);
+    try {
+      const reply = await Api.post('/api/import-paybill', { csvText: text });
+      document.getElementById('pbMatched').textContent = Fmt.count(reply.matched);
+      document.getElementById('pbParked').textContent = Fmt.count(reply.unmatched);
+      document.getElementById('pbDupes').textContent = Fmt.count(reply.dupes);
+      progress('Updating the ledger…');
+      document.getElementById('pbText').value = '';
+      input.value = '';
+      Dom.toast(`Statement imported: ${reply.matched} matched, ${reply.unmatched} parked, ${reply.dupes} duplicates.`);
+      await App.refresh();
+    } finally {
+      progress('');
+    }
+  }
+
+  async function assign(row, select, button) {
+    const w = App.words();
+    const err = document.getElementById('pbAssignError');
+    const ok = document.getElementById('pbAssignOk');
+    await Forms.run(button, err, async () => {
+      const unit = App.unitById(select.value);
+      const reply = await Api.post('/api/assign-unmatched', { unmatchedID: Number(row.id), unitID: unit ? Number(unit.id) : 0 });
+      await App.refresh();
+      return `Payment ${row.mpesaCode} receipted to ${w.unitSingular.toLowerCase()} ${reply.unitCode} as ${reply.receiptNo}.`;
+    }, ok);
+  }
+
+  function render() {
+    const w = App.words();
+    const units = App.units();
+    const columns = [
+      { label: 'M-Pesa code', primary: true, cell: (r) => Dom.h('span', { class: 'stack-tight' },
+        Dom.h('strong', { class: 'mono', text: r.mpesaCode }), Dom.h('span', { class: 'muted small', text: r.txTime })) },
+      { label: 'Payer', cell: (r) => Dom.h('span', { class: 'stack-tight' },
+        Dom.h('span', { text: r.senderName || '—' }), r.phone ? Dom.h('span', { class: 'muted small', text: Fmt.phone(r.phone) }) : null) },
+      { label: 'Account typed', cell: (r) => Dom.h('span', { class: 'mono', text: r.accountHint || '—' }) },
+      { label: 'Amount', num: true, cell: (r) => Dom.h('strong', { text: Fmt.kes(r.amountKES) }) },
+      { label: 'Status', cell: (r) => (r.status === 'OPEN'
+        ? Dom.pill('Open', 'warn')
+        : Dom.h('span', { class: 'stack-tight' }, Dom.pill('Matched', 'ok'), Dom.h('span', { class: 'mono small', text: r.matchedReceipt || '' }))) },
+      { label: `Assign to ${w.unitSingular.toLowerCase()}`, className: 'cell-actions', cell: (r) => {
+        if (r.status !== 'OPEN') return '';
+        const id = 'assign-' + r.id;
+        const select = Dom.h('select', { id, class: 'select-small' });
+        Dom.fillUnitSelect(select, units, { placeholder: `Choose…` });
+        const guess = guessUnit(r);
+        if (guess) select.value = String(guess.id);
+        const button = Dom.h('button', { type: 'button', class: 'btn btn-small', 'aria-label': `Assign ${r.mpesaCode}` }, 'Assign');
+        button.addEventListener('click', () => assign(r, select, button));
+        return Dom.h('span', { class: 'assign' },
+          Dom.h('label', { for: id, class: 'sr-only', text: `${w.unitSingular} for payment ${r.mpesaCode}` }), select, button);
+      } },
+    ];
+    const rows = App.list('unmatched');
+    document.getElementById('parkedList').replaceChildren(Dom.table(columns, rows, {
+      empty: 'No parked payments. Every imported payment found its ' + w.unitSingular.toLowerCase() + '.', emptyIcon: 'checkCircle',
+      rowClass: (r) => (r.status === 'OPEN' ? 'is-open' : 'is-done'),
+    }));
+  }
+
+  async function template(button) {
+    const note = document.getElementById('pbTemplatePath');
+    await Forms.run(button, note, async () => {
+      const reply = await Api.bare('/api/template');
+      const blob = new Blob([templateHeader + '\r\n'], { type: 'text/csv' });
+      const link = Dom.h('a', { href: URL.createObjectURL(blob), download: 'paybill_statement_template.csv' });
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 2000);
+      note.textContent = `Template downloaded, and written on this computer to ${reply.csvPath}`;
+      note.hidden = false;
+    });
+    if (!note.textContent) note.hidden = true;
+  }
+
+  function init() {
+    document.getElementById('pbFile').addEventListener('change', loadFile);
+    Forms.bind(document.getElementById('importForm'), importStatement);
+    const button = document.getElementById('pbTemplate');
+    button.addEventListener('click', () => template(button));
+  }
+
+  return { init, render };
+})());
