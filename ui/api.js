@@ -3,7 +3,23 @@
 const Api = (() => {
   class Refusal extends Error {}
 
+  // Requests in flight, published on the root element for anyone waiting for the page to settle.
+  let pending = 0;
+  function track(delta) {
+    pending += delta;
+    document.documentElement.dataset.pending = String(pending);
+  }
+
   async function call(path, body, method) {
+    track(1);
+    try {
+      return await send(path, body, method);
+    } finally {
+      track(-1);
+    }
+  }
+
+  async function send(path, body, method) {
     const init = { method: method || 'POST', headers: {}, cache: 'no-store' };
     if (body !== undefined) {
       init.headers['Content-Type'] = 'application/json';

@@ -97,7 +97,7 @@ const Dom = (() => {
     if (opts.placeholder !== undefined) options.push(h('option', { value: '' }, opts.placeholder));
     for (const u of units) {
       if (opts.filter && !opts.filter(u)) continue;
-      const value = opts.valueOf ? opts.valueOf(u) : String(u.id);
+      const value = opts.valueFor ? opts.valueFor(u) : String(u.id);
       const who = u.occupied ? (u.tenantName || 'Tenant') : 'Vacant';
       options.push(h('option', { value }, `${u.unitCode} — ${who}`));
     }

@@ -4,7 +4,7 @@ App.register('expenses', (() => {
   function render() {
     const w = App.words();
     Dom.fillUnitSelect(document.getElementById('exHouse'), App.units(), {
-      placeholder: `Whole property (no single ${w.unitSingular.toLowerCase()})`, valueOf: (u) => u.unitCode,
+      placeholder: `Whole property (no single ${w.unitSingular.toLowerCase()})`, valueFor: (u) => u.unitCode,
     });
     const rows = App.list('zidiExpenses');
     const k = (App.get() && App.get().kpis) || {};

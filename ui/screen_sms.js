@@ -30,7 +30,7 @@ App.register('sms', (() => {
       await App.refresh();
       const n = Fmt.num(reply.dispatched);
       return n === 0 ? 'There were no queued messages to release.' : `${n} ${n === 1 ? 'message' : 'messages'} released.`;
-    }, document.getElementById('smsOk')));
+    }, document.getElementById('smsOk')).then(render));
   }
 
   return { init, render };
