@@ -52,7 +52,7 @@ HttpRequest ToRequest(const http::request<http::string_body>& message) {
   return request;
 }
 
-void WriteReply(beast::tcp_stream& stream, asio::io_context& ioc, const HttpResponse& reply) {
+void WriteReply(tcp::socket& socket, asio::io_context& ioc, const HttpResponse& reply) {
   http::response<http::string_body> message{static_cast<http::status>(reply.status), 11};
   message.set(http::field::server, "Kodiva");
   message.set(http::field::content_type, reply.contentType);
@@ -61,12 +61,16 @@ void WriteReply(beast::tcp_stream& stream, asio::io_context& ioc, const HttpResp
   message.body() = reply.body;
   message.keep_alive(false);
   message.prepare_payload();
-  stream.expires_after(std::chrono::seconds(60));
-  http::async_write(stream, message, [](const beast::error_code&, std::size_t) {});
+  asio::steady_timer timer(ioc);
+  timer.expires_after(std::chrono::seconds(60));
+  timer.async_wait([&](const beast::error_code& ec) {
+    if (!ec) socket.cancel();
+  });
+  http::async_write(socket, message, [&](const beast::error_code&, std::size_t) { timer.cancel(); });
   ioc.restart();
   ioc.run();
   beast::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
 }
 
 }  // namespace
@@ -90,6 +94,8 @@ void HttpServer::Run() {
   active_ = true;
   impl_->Accept(*this);
   impl_->ioc.run();
+  boost::system::error_code ignored;
+  impl_->acceptor.close(ignored);
   active_ = false;
   std::unique_lock lock(connectionsMutex_);
   connectionsDone_.wait(lock, [this] { return openConnections_ == 0; });
@@ -114,8 +120,8 @@ void HttpServer::ServeConnectionLater(int socketHandle) {
     if (openConnections_ >= limits_.maxConnections) {
       // Refuse at once instead of spawning without bound.
       asio::io_context ioc;
-      beast::tcp_stream stream(tcp::socket(ioc, tcp::v4(), socketHandle));
-      WriteReply(stream, ioc, PlainReply(503, "The server is busy. Please try again in a moment."));
+      tcp::socket socket(ioc, tcp::v4(), socketHandle);
+      WriteReply(socket, ioc, PlainReply(503, "The server is busy. Please try again in a moment."));
       return;
     }
     ++openConnections_;
@@ -134,7 +140,7 @@ void HttpServer::ServeConnectionLater(int socketHandle) {
 
 void HttpServer::ServeConnection(int socketHandle) {
   asio::io_context ioc;
-  beast::tcp_stream stream(tcp::socket(ioc, tcp::v4(), socketHandle));
+  tcp::socket socket(ioc, tcp::v4(), socketHandle);
   {
     std::lock_guard lock(connectionsMutex_);
     connectionContexts_.insert(&ioc);
@@ -153,23 +159,35 @@ void HttpServer::ServeConnection(int socketHandle) {
   parser.header_limit(limits_.headerBytes);
   parser.body_limit(limits_.bodyBytes);
 
+  // The read time-out cancels the read but keeps the socket, so the client still hears why.
   beast::error_code readError;
-  stream.expires_after(limits_.readTimeout);
-  http::async_read(stream, buffer, parser, [&](const beast::error_code& ec, std::size_t) { readError = ec; });
+  bool timedOut = false;
+  asio::steady_timer timer(ioc);
+  timer.expires_after(limits_.readTimeout);
+  timer.async_wait([&](const beast::error_code& ec) {
+    if (ec) return;
+    timedOut = true;
+    socket.cancel();
+  });
+  http::async_read(socket, buffer, parser, [&](const beast::error_code& ec, std::size_t) {
+    readError = ec;
+    timer.cancel();
+  });
   ioc.run();
-  if (!readError && !parser.is_done()) return;  // cut short by Stop()
+  if (!timedOut && !parser.is_done() && (!readError || readError == asio::error::operation_aborted))
+    return;  // cut short by Stop()
 
-  if (readError == beast::error::timeout) {
-    WriteReply(stream, ioc, PlainReply(408, "The request took too long to arrive."));
+  if (timedOut) {
+    WriteReply(socket, ioc, PlainReply(408, "The request took too long to arrive."));
     return;
   }
   if (readError == http::error::body_limit || readError == http::error::header_limit) {
-    WriteReply(stream, ioc, PlainReply(413, "The request is too large."));
+    WriteReply(socket, ioc, PlainReply(413, "The request is too large."));
     return;
   }
   if (readError == http::error::end_of_stream || readError == asio::error::eof) return;
   if (readError) {
-    WriteReply(stream, ioc, PlainReply(400, "The request could not be read."));
+    WriteReply(socket, ioc, PlainReply(400, "The request could not be read."));
     return;
   }
 
@@ -180,7 +198,7 @@ void HttpServer::ServeConnection(int socketHandle) {
   } catch (const std::exception& error) {
     response = PlainReply(500, std::string("Internal error: ") + error.what());
   }
-  WriteReply(stream, ioc, response);
+  WriteReply(socket, ioc, response);
 }
 
 }  // namespace kodiva

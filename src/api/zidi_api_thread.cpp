@@ -116,7 +116,7 @@ void TZidiApiThread::ServeStaticFile(const std::string& path, const std::string&
   std::error_code ec;
   std::ifstream file;
   if (std::filesystem::is_regular_file(path, ec)) file.open(path, std::ios::binary);
-  if (!file) {
+  if (!file.is_open()) {
     response.status = 404;
     response.contentType = "text/plain; charset=utf-8";
     response.body = "Not found";
