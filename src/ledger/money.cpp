@@ -84,6 +84,13 @@ std::string FormatKES(double amount) {
   return "KES " + Pattern(amount < 0 ? 0.0 : amount);
 }
 
+std::string FormatOneDecimal(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  std::string digits = FixedDigits(std::fabs(value), 1);
+  return (std::signbit(value) ? "-" : "") + digits;
+}
+
 std::string NumberWords(int n) {
   if (n < 1 || n > 999) return "";
   std::string text;

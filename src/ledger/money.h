@@ -13,6 +13,9 @@ std::string FormatKES(double amount);
 // "Kenya Shillings One Thousand Two Hundred Thirty-Four and 50/100 Only". The sign is never written.
 std::string AmountInWords(double amount);
 
+// A number with exactly one decimal, like printf's "%.1f" but always with a point.
+std::string FormatOneDecimal(double value);
+
 // Words for 1..999 ("Two Hundred Thirty-Four"); empty for anything else.
 std::string NumberWords(int n);
 
