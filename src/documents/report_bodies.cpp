@@ -238,20 +238,19 @@ std::string MriSummaryBody(const TReportContext& context) {
   TReportTable table({{"Revenue / Tax Line"}, {"Amount (KES)", true}, {"Tax &amp; Accounting Note"}}, context.brand,
                      "12.5px", "8px 10px");
   auto line = [&table](const std::string& label, const std::string& amountHtml, const std::string& note,
-                       const std::string& color) {
-    std::string colorStyle = color.empty() ? "" : ";color:" + color;
+                       const std::string& color = "") {
     table.BeginRow();
-    table.Cell(Bold(label), colorStyle.empty() ? "" : colorStyle.substr(1));
-    table.AmountTextCell(amountHtml, color.empty() ? "" : std::string(kBold) + colorStyle);
+    table.Cell(Bold(label), color.empty() ? "" : "color:" + color);
+    table.AmountTextCell(amountHtml, color.empty() ? "" : std::string(kBold) + ";color:" + color);
     table.Cell(note);
     table.EndRow();
   };
   line("Gross Residential Rent Collected", AmountText(s.rentCollectedKES),
-       "Subject to KRA 7.5% Monthly Rental Income (MRI)", "");
+       "Subject to KRA 7.5% Monthly Rental Income (MRI)");
   line("Water &amp; " + E(context.profile.serviceLabel) + " Reimbursements", AmountText(s.waterGarbageCollectedKES),
-       "Utility pass-through (Non-MRI)", "");
+       "Utility pass-through (Non-MRI)");
   line("Refundable Security Deposits Received", AmountText(s.depositCollectedKES),
-       "Total Held Across Zidi: " + E(FormatKES(s.totalDepositsHeldKES)) + " (Exempt from MRI)", "");
+       "Total Held Across Zidi: " + E(FormatKES(s.totalDepositsHeldKES)) + " (Exempt from MRI)");
   line("Less: KRA 7.5% MRI Tax Payable", "(" + AmountText(s.kraMriTaxKES) + ")",
        "7.5% of Gross Rent (" + E(FormatKES(s.rentCollectedKES)) + ") &mdash; File by 20th of next month", kTaxColor);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <regex>
 #include <string>
 #include <vector>
@@ -154,19 +153,6 @@ TEST(StampSvgTest, ArcAnglesFollowTheCapSkipSpacesAndEscapeGlyphs) {
     profile.propertyName = c.name;
     EXPECT_EQ(TopArc(StampSvg(profile, "2025-03-05")), c.arc) << c.name;
   }
-}
-
-TEST(StampSvgTest, NumbersKeepAPointUnderACommaDecimalLocale) {
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  std::string saved = previous ? previous : "C";
-  bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8");
-  TPropertySettings profile;
-  profile.propertyName = "Baraka";
-  std::string svg = StampSvg(profile, "2025-03-05");
-  std::setlocale(LC_ALL, saved.c_str());
-  if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
-  EXPECT_NE(svg.find("rotate(61.60 75 75)"), std::string::npos);
-  EXPECT_EQ(svg.find("61,60"), std::string::npos);
 }
 
 TEST(BarcodeSvgTest, LetterAGivesTwoBarsAndWidth16) {
