@@ -11,7 +11,9 @@ packages=(
   fonts-font-awesome xdg-utils
 )
 if [ "${KODIVA_WITH_BROWSER:-0}" = 1 ]; then
-  packages+=(chromium nodejs npm)
+  packages+=(chromium)
+  # Node.js may come from elsewhere (it bundles npm then); only install Debian's when absent.
+  command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 fi
 
 missing=()

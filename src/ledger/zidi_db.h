@@ -76,7 +76,56 @@ class TZidiDB {
   bool SaveSettings(const TPropertySettings& settings, std::string& errorMessage);
   static void ApplyPreset(const std::string& propertyType, TPropertySettings& settings);
 
+  // Every operation below validates first and refuses with a sentence for the user, writing
+  // nothing; then it writes all its rows in one transaction. errorMessage is empty on success.
+
+  // Units and tenancies (units.cpp).
+  bool SaveUnit(const std::string& unitCode, const std::string& category, double monthlyRent, double garbageFee,
+                double openingMeterReading, const std::string& tenantName, const std::string& tenantPhone,
+                double depositHeld, double openingBalance, std::string& errorMessage);
+  bool VacateUnit(std::int32_t unitId, std::string& errorMessage);
+
+  // Water-meter billing (billing.cpp).
+  bool BillUnit(std::int32_t unitId, const std::string& billingMonth, double currentReading, double& billTotal,
+                std::string& errorMessage);
+  bool BillAllFixed(const std::string& billingMonth, std::int32_t& billedCount, std::string& errorMessage);
+
+  // Rent receipts (receipts.cpp).
+  std::string NextReceiptNo();
+  bool RecordPayment(std::int32_t unitId, const std::string& paymentMode, const std::string& mpesaCode,
+                     double rentPart, double utilityPart, double depositPart, const std::string& notes,
+                     TRentReceiptRecord& receipt, std::string& errorMessage);
+  bool GetReceipt(const std::string& receiptNo, TRentReceiptRecord& receipt);
+
+  // M-Pesa Paybill statements (paybill_import.cpp). A database error while parking a row propagates.
+  bool ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount, std::int32_t& unmatchedCount,
+                        std::int32_t& duplicateCount, std::string& errorMessage);
+  bool AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRentReceiptRecord& receipt,
+                       std::string& errorMessage);
+  // False only when the file cannot be written.
+  static bool WritePaybillTemplate(const std::string& filePath);
+
+  // Expenses, deposit settlements and the SMS outbox (expenses_deposits.cpp, outbox.cpp).
+  bool AddExpense(const std::string& expenseDate, const std::string& category, const std::string& houseCode,
+                  const std::string& payee, double amount, const std::string& paymentMode, const std::string& notes,
+                  std::int32_t& expenseId, std::string& errorMessage);
+  bool SettleDeposit(const std::string& settleDate, std::int32_t unitId, const std::string& houseCode,
+                     const std::string& tenantName, double depositHeld, double arrearsDeducted, double repairDeducted,
+                     bool depositGiven, bool arrearsGiven, const std::string& notes, bool markVacant,
+                     double& netRefund, std::int32_t& settlementId, std::string& errorMessage);
+  // Marks every queued message sent and returns how many; a database error propagates.
+  std::int32_t DispatchOutbox();
+
+  // Portfolio summary (summary.cpp). Reads only; a database error propagates.
+  TPortfolioSummary GetSummary();
+
  private:
+  // A payment's extra statements, run in the receipt's own transaction after its rows.
+  using ReceiptExtra = std::function<void(TZidiWrite&, const TRentReceiptRecord&)>;
+  bool RecordPaymentWith(std::int32_t unitId, const std::string& paymentMode, const std::string& mpesaCode,
+                         double rentPart, double utilityPart, double depositPart, const std::string& notes,
+                         const ReceiptExtra& extra, TRentReceiptRecord& receipt, std::string& errorMessage);
+
   std::string databasePath_;
   std::unique_ptr<sql::Connection> connection_;
 };

@@ -1,0 +1,40 @@
+#pragma once
+// What the HTTP server hands to a request handler and what the handler fills in.
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kodiva {
+
+struct HttpRequest {
+  std::string method;
+  std::string path;   // without the query
+  std::string query;  // after '?', without it
+  std::string body;
+  std::map<std::string, std::string> headers;  // names in lower case
+
+  std::string Header(const std::string& lowerName) const {
+    auto it = headers.find(lowerName);
+    return it == headers.end() ? std::string() : it->second;
+  }
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string contentType = "text/plain; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  void SetHeader(const std::string& name, const std::string& value) {
+    for (auto& header : headers)
+      if (header.first == name) {
+        header.second = value;
+        return;
+      }
+    headers.emplace_back(name, value);
+  }
+};
+
+}  // namespace kodiva

@@ -1,0 +1,27 @@
+#pragma once
+// The JSON envelope of the ledger API.
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "api/http_types.h"
+
+namespace kodiva {
+
+using ordered_json = nlohmann::ordered_json;
+
+inline constexpr const char* kUnknownRequest = "Unknown request.";
+inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
+
+// {"ok":false,"error":message}
+ordered_json RefusalJson(const std::string& message);
+// The reply to a raised error, built as text so that it cannot fail itself.
+std::string RequestErrorJson(const std::string& message);
+// Escapes text as the inside of a JSON string: quote, backslash and control characters.
+std::string JsonEscape(const std::string& text);
+// Serialises a reply; invalid UTF-8 from stored data is replaced rather than failing the request.
+std::string DumpJson(const ordered_json& value);
+
+void SendJson(const std::string& text, int status, HttpResponse& response);
+
+}  // namespace kodiva

@@ -1,0 +1,290 @@
+#include "api/ledger_routes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "api/json_reply.h"
+#include "api/state_document.h"
+#include "common/json_read.h"
+#include "documents/receipt_formatter.h"
+#include "ledger/money.h"
+#include "ledger/profile.h"
+#include "ledger/zidi_db.h"
+
+namespace kodiva {
+
+namespace {
+
+constexpr const char* kReceiptNotFound = "Receipt not found.";
+
+ordered_json Ok() { return ordered_json{{"ok", true}}; }
+
+// Writes text as lines, each ending with a line break, replacing any old file.
+void WriteLines(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) throw std::runtime_error("Cannot write " + path);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    file << text.substr(start, end - start) << '\n';
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+  if (!file.flush()) throw std::runtime_error("Cannot write " + path);
+}
+
+class TZidiLedgerRoutes : public LedgerRouter {
+ public:
+  TZidiLedgerRoutes(TZidiDB& db, std::string appDir) : db_(db), appDir_(std::move(appDir)) {}
+
+  std::string StateJson() override { return BuildStateJson(db_); }
+
+  std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) override {
+    for (const Route_& route : routes_) {
+      if (route.path != path) continue;
+      if (route.needsBody && !body) continue;
+      static const ordered_json kNoBody = ordered_json::object();
+      return route.handle(JsonRequest(body ? *body : kNoBody));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  using Handler = std::function<ordered_json(const JsonRequest&)>;
+  struct Route_ {
+    const char* path;
+    bool needsBody;
+    Handler handle;
+  };
+
+  std::string ExportPath(const std::string& name) const { return appDir_ + "exports/" + name; }
+
+  ordered_json WithReceiptDocuments(ordered_json reply, const TRentReceiptRecord& receipt,
+                                    const TPropertySettings& settings) {
+    reply["officialHTML"] = OfficialReceiptHtml(receipt, settings);
+    reply["thermal80mm"] = ThermalReceipt(receipt, settings);
+    return reply;
+  }
+
+  ordered_json Preset(const JsonRequest& r) {
+    TPropertySettings settings = db_.LoadSettings();
+    TZidiDB::ApplyPreset(r.Text("propertyType", "apartments"), settings);
+    return ordered_json{{"ok", true}, {"settings", SettingsToJson(settings)}};
+  }
+
+  ordered_json Settings(const JsonRequest& r) {
+    TPropertySettings s = db_.LoadSettings();
+    s.propertyName = r.Text("propertyName", s.propertyName);
+    s.propertyType = r.Text("propertyType", s.propertyType);
+    s.tagline = r.Text("tagline", s.tagline);
+    s.locationLine = r.Text("locationLine", s.locationLine);
+    s.phoneEmail = r.Text("phoneEmail", s.phoneEmail);
+    s.landlordKraPin = r.Text("landlordKraPin", s.landlordKraPin);
+    s.paybillDetails = r.Text("paybillDetails", s.paybillDetails);
+    s.waterRate = r.Number("waterRate", s.waterRate);
+    s.receiptNote = r.Text("receiptNote", s.receiptNote);
+    s.logoDataURI = r.Text("logoDataURI", s.logoDataURI);
+    s.brandColor = r.Text("brandColor", s.brandColor);
+    s.unitSingular = r.Text("unitSingular", s.unitSingular);
+    s.unitPlural = r.Text("unitPlural", s.unitPlural);
+    s.serviceLabel = r.Text("serviceLabel", s.serviceLabel);
+    s.sign1Title = r.Text("sign1Title", s.sign1Title);
+    s.sign2Title = r.Text("sign2Title", s.sign2Title);
+    s.sign3Title = r.Text("sign3Title", s.sign3Title);
+    std::string error;
+    return db_.SaveSettings(s, error) ? Ok() : RefusalJson(error);
+  }
+
+  ordered_json Unit(const JsonRequest& r) {
+    double openingBalance = r.Number("openingBalance", 0);
+    double depositHeld = r.Number("depositHeld", 0);
+    std::string tenantPhone = r.Text("tenantPhone", "");
+    std::string tenantName = r.Text("tenantName", "");
+    double openingMeter = r.Number("openingMeter", 0);
+    double garbageFee = r.Number("garbageFee", 0);
+    double monthlyRent = r.Number("monthlyRent", 0);
+    std::string category = r.Text("category", "1 Bedroom");
+    std::string unitCode = r.Text("unitCode", "");
+    std::string error;
+    return db_.SaveUnit(unitCode, category, monthlyRent, garbageFee, openingMeter, tenantName, tenantPhone,
+                        depositHeld, openingBalance, error)
+               ? Ok()
+               : RefusalJson(error);
+  }
+
+  ordered_json Vacate(const JsonRequest& r) {
+    std::string error;
+    return db_.VacateUnit(r.Integer("unitID", 0), error) ? Ok() : RefusalJson(error);
+  }
+
+  ordered_json BillUnit(const JsonRequest& r) {
+    double currentReading = r.Number("currentReading", 0);
+    std::string billingMonth = r.Text("billingMonth", "");
+    std::int32_t unitId = r.Integer("unitID", 0);
+    double total = 0;
+    std::string error;
+    if (!db_.BillUnit(unitId, billingMonth, currentReading, total, error)) return RefusalJson(error);
+    return ordered_json{{"ok", true}, {"totalFormatted", FormatKES(total)}};
+  }
+
+  ordered_json BillAllFixed(const JsonRequest& r) {
+    std::int32_t count = 0;
+    std::string ignored;
+    db_.BillAllFixed(r.Text("billingMonth", ""), count, ignored);
+    return ordered_json{{"ok", true}, {"billedCount", count}};
+  }
+
+  ordered_json Receipt(const JsonRequest& r) {
+    std::string notes = r.Text("notes", "");
+    double deposit = r.Number("depositKES", 0);
+    double utility = r.Number("utilityKES", 0);
+    double rent = r.Number("rentKES", 0);
+    std::string mpesaCode = r.Text("mpesaCode", "");
+    std::string paymentMode = r.Text("paymentMode", "M-Pesa Paybill");
+    std::int32_t unitId = r.Integer("unitID", 0);
+    TPropertySettings settings = db_.LoadSettings();
+    TRentReceiptRecord receipt;
+    std::string error;
+    if (!db_.RecordPayment(unitId, paymentMode, mpesaCode, rent, utility, deposit, notes, receipt, error))
+      return RefusalJson(error);
+    return WithReceiptDocuments(ordered_json{{"ok", true},
+                                             {"receiptNo", receipt.receipt_no},
+                                             {"totalFormatted", FormatKES(receipt.total_paid_kes)}},
+                                receipt, settings);
+  }
+
+  ordered_json ReceiptView(const JsonRequest& r) {
+    TPropertySettings settings = db_.LoadSettings();
+    TRentReceiptRecord receipt;
+    if (!db_.GetReceipt(r.Text("receiptNo", ""), receipt)) return RefusalJson(kReceiptNotFound);
+    return WithReceiptDocuments(Ok(), receipt, settings);
+  }
+
+  ordered_json ImportPaybill(const JsonRequest& r) {
+    std::string path = ExportPath("uploaded_paybill_statement.csv");
+    WriteLines(path, r.Text("csvText", ""));
+    std::int32_t matched = 0, unmatched = 0, dupes = 0;
+    std::string error;
+    if (!db_.ImportPaybillCsv(path, matched, unmatched, dupes, error)) return RefusalJson(error);
+    return ordered_json{{"ok", true}, {"matched", matched}, {"unmatched", unmatched}, {"dupes", dupes}};
+  }
+
+  ordered_json AssignUnmatched(const JsonRequest& r) {
+    std::int32_t unitId = r.Integer("unitID", 0);
+    std::int32_t unmatchedId = r.Integer("unmatchedID", 0);
+    TPropertySettings settings = db_.LoadSettings();
+    TRentReceiptRecord receipt;
+    std::string error;
+    if (!db_.AssignUnmatched(unmatchedId, unitId, receipt, error)) return RefusalJson(error);
+    return WithReceiptDocuments(
+        ordered_json{{"ok", true}, {"receiptNo", receipt.receipt_no}, {"unitCode", receipt.unit_code}}, receipt,
+        settings);
+  }
+
+  ordered_json Template(const JsonRequest&) {
+    std::string path = ExportPath("paybill_statement_template.csv");
+    TZidiDB::WritePaybillTemplate(path);
+    return ordered_json{{"ok", true}, {"csvPath", path}};
+  }
+
+  ordered_json DispatchSms(const JsonRequest&) {
+    return ordered_json{{"ok", true}, {"dispatched", db_.DispatchOutbox()}};
+  }
+
+  ordered_json ReportPreview(const JsonRequest& r) {
+    std::string kind = r.Text("kind", "summary");
+    std::int32_t unitId = r.Integer("unitID", 1);
+    return ordered_json{{"ok", true}, {"reportHTML", TReceiptFormatter(db_).BuildReportHtml(kind, unitId)}};
+  }
+
+  ordered_json Expense(const JsonRequest& r) {
+    std::string notes = r.Text("notes", "");
+    std::string paymentMode = r.Text("paymentMode", "payment_mode", "M-Pesa");
+    double amount = r.Number("amountKES", r.Number("amount_kes", r.Number("amount", 0)));
+    std::string payee = r.Text("payee", "");
+    std::string houseCode = r.Text("houseCode", "house_code", "");
+    std::string category = r.Text("category", "Other");
+    std::string expenseDate = r.Text("expenseDate", "expense_date", "");
+    std::int32_t id = 0;
+    std::string error;
+    if (!db_.AddExpense(expenseDate, category, houseCode, payee, amount, paymentMode, notes, id, error))
+      return RefusalJson(error);
+    return ordered_json{{"ok", true}, {"id", id}};
+  }
+
+  ordered_json DepositSettle(const JsonRequest& r) {
+    bool markVacant = r.Flag("markVacant", "mark_vacant", false);
+    std::string notes = r.Text("notes", "");
+    double repair = r.Number("repairDeductedKES", "repair_deducted_kes", 0);
+    double arrears = r.Number("arrearsDeductedKES", "arrears_deducted_kes", 0);
+    double deposit = r.Number("depositHeldKES", "deposit_held_kes", 0);
+    std::string tenantName = r.Text("tenantName", "tenant_name", "");
+    std::string houseCode = r.Text("houseCode", "house_code", "");
+    std::int32_t unitId = r.Integer("unitID", "unit_id", 0);
+    std::string settleDate = r.Text("settleDate", "settle_date", "");
+    bool depositGiven = r.Has("depositHeldKES") || r.Has("deposit_held_kes");
+    bool arrearsGiven = r.Has("arrearsDeductedKES") || r.Has("arrears_deducted_kes");
+    double netRefund = 0;
+    std::int32_t id = 0;
+    std::string error;
+    if (!db_.SettleDeposit(settleDate, unitId, houseCode, tenantName, deposit, arrears, repair, depositGiven,
+                           arrearsGiven, notes, markVacant, netRefund, id, error))
+      return RefusalJson(error);
+    return ordered_json{
+        {"ok", true}, {"id", id}, {"netRefundKES", netRefund}, {"netRefundFormatted", FormatKES(netRefund)}};
+  }
+
+  ordered_json ExportReports(const JsonRequest& r) {
+    std::string kind = r.Text("kind", "summary");
+    std::int32_t unitId = r.Integer("unitID", 1);
+    std::string htmlPath = ExportPath("official_property_" + ExportFileKind(kind) + ".html");
+    std::string csvPath = ExportPath("rent_receipts_register.csv");
+    TReceiptFormatter formatter(db_);
+    formatter.ExportReportFile(kind, htmlPath, unitId);
+    formatter.ExportReceiptsRegister(csvPath);
+    return ordered_json{{"ok", true}, {"htmlPath", htmlPath}, {"csvPath", csvPath}};
+  }
+
+  TZidiDB& db_;
+  std::string appDir_;
+  const std::vector<Route_> routes_ = {
+      {"/api/preset", true, [this](const JsonRequest& r) { return Preset(r); }},
+      {"/api/settings", true, [this](const JsonRequest& r) { return Settings(r); }},
+      {"/api/unit", true, [this](const JsonRequest& r) { return Unit(r); }},
+      {"/api/vacate", true, [this](const JsonRequest& r) { return Vacate(r); }},
+      {"/api/bill-unit", true, [this](const JsonRequest& r) { return BillUnit(r); }},
+      {"/api/bill-all-fixed", true, [this](const JsonRequest& r) { return BillAllFixed(r); }},
+      {"/api/receipt", true, [this](const JsonRequest& r) { return Receipt(r); }},
+      {"/api/receipt-view", true, [this](const JsonRequest& r) { return ReceiptView(r); }},
+      {"/api/import-paybill", true, [this](const JsonRequest& r) { return ImportPaybill(r); }},
+      {"/api/assign-unmatched", true, [this](const JsonRequest& r) { return AssignUnmatched(r); }},
+      {"/api/template", false, [this](const JsonRequest& r) { return Template(r); }},
+      {"/api/dispatch-sms", false, [this](const JsonRequest& r) { return DispatchSms(r); }},
+      {"/api/report-preview", true, [this](const JsonRequest& r) { return ReportPreview(r); }},
+      {"/api/zidi-expense", true, [this](const JsonRequest& r) { return Expense(r); }},
+      {"/api/deposit-settle", true, [this](const JsonRequest& r) { return DepositSettle(r); }},
+      {"/api/export-reports", true, [this](const JsonRequest& r) { return ExportReports(r); }},
+  };
+};
+
+}  // namespace
+
+std::string ExportFileKind(const std::string& kind) {
+  std::string safe;
+  for (char c : kind)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+      safe += c;
+  return safe.empty() ? "summary" : safe;
+}
+
+std::unique_ptr<LedgerRouter> MakeLedgerRoutes(TZidiDB& db, const std::string& appDir) {
+  std::string folder = appDir;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return std::make_unique<TZidiLedgerRoutes>(db, folder);
+}
+
+}  // namespace kodiva

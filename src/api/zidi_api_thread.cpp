@@ -1,0 +1,134 @@
+#include "api/zidi_api_thread.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "api/json_reply.h"
+#include "api/request_guard.h"
+#include "common/text.h"
+#include "platform/network.h"
+
+namespace kodiva {
+
+TZidiApiThread::TZidiApiThread(std::unique_ptr<LedgerRouter> ledger, std::string appDir, std::uint16_t port,
+                               HttpLimits limits)
+    : ledger_(std::move(ledger)),
+      appDir_(std::move(appDir)),
+      port_(port),
+      limits_(limits),
+      localAddresses_(LocalIPv4Addresses()) {
+  if (appDir_.empty() || appDir_.back() != '/') appDir_ += '/';
+}
+
+TZidiApiThread::~TZidiApiThread() {
+  StopServer();
+  WaitFor();
+}
+
+void TZidiApiThread::Start() { thread_ = std::thread([this] { Execute(); }); }
+
+void TZidiApiThread::WaitFor() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TZidiApiThread::StopServer() {
+  std::lock_guard lock(serverMutex_);
+  stopRequested_ = true;
+  if (server_) server_->Stop();
+}
+
+void TZidiApiThread::Execute() {
+  for (int attempt = 0; attempt < kListenAttempts; ++attempt) {
+    HttpServer* server = nullptr;
+    {
+      std::lock_guard lock(serverMutex_);
+      if (stopRequested_) return;
+      server_ = std::make_unique<HttpServer>(
+          [this](const HttpRequest& request, HttpResponse& response) { HandleRequest(request, response); }, limits_);
+      server = server_.get();
+      try {
+        port_ = server->Listen(port_);
+      } catch (const std::exception&) {
+        server_.reset();
+        port_ = static_cast<std::uint16_t>(port_ + 1);  // the port is taken: try the next one
+        continue;
+      }
+    }
+    server->Run();
+    return;
+  }
+}
+
+void TZidiApiThread::HandleRequest(const HttpRequest& request, HttpResponse& response) {
+  if (auto refusal = CheckCrossSite(request.Header("origin"), request.Header("host"), port_, localAddresses_)) {
+    SendJson(DumpJson(RefusalJson(*refusal)), 403, response);
+    return;
+  }
+  const std::string& path = request.path;
+  if (suite_) {
+    SuiteReply reply;
+    if (suite_->HandleSuiteRequest(request.method, path, request.query, request.body, reply)) {
+      response.status = reply.status;
+      response.contentType = reply.contentType;
+      response.SetHeader("Connection", "close");
+      response.SetHeader("Cache-Control", "no-cache");
+      response.body = std::move(reply.body);
+      return;
+    }
+  }
+  if (path.empty() || path == "/") {
+    ServeStaticFile(appDir_ + "ui/index.html", "text/html; charset=utf-8", response);
+    return;
+  }
+  if (path == "/fonts/fontawesome.ttf") {
+    ServeStaticFile(appDir_ + "ui/fontawesome.ttf", "font/ttf", response);
+    return;
+  }
+  HandleLedgerRequest(request, response);
+}
+
+void TZidiApiThread::HandleLedgerRequest(const HttpRequest& request, HttpResponse& response) {
+  std::lock_guard lock(requestLock_);
+  try {
+    if (ledger_ && request.path == "/api/state") {
+      SendJson(ledger_->StateJson(), 200, response);
+      return;
+    }
+    std::optional<ordered_json> parsed;
+    if (!Trim(request.body).empty()) {
+      ordered_json value = ordered_json::parse(request.body, nullptr, false);
+      if (value.is_object()) parsed = std::move(value);
+    }
+    std::optional<ordered_json> reply;
+    if (ledger_) reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr);
+    if (reply)
+      SendJson(DumpJson(*reply), 200, response);
+    else
+      SendJson(DumpJson(RefusalJson(kUnknownRequest)), 404, response);
+  } catch (const std::exception& error) {
+    SendJson(RequestErrorJson(error.what()), 500, response);
+  }
+}
+
+void TZidiApiThread::ServeStaticFile(const std::string& path, const std::string& contentType,
+                                     HttpResponse& response) {
+  std::error_code ec;
+  std::ifstream file;
+  if (std::filesystem::is_regular_file(path, ec)) file.open(path, std::ios::binary);
+  if (!file.is_open()) {
+    response.status = 404;
+    response.contentType = "text/plain; charset=utf-8";
+    response.body = "Not found";
+    return;
+  }
+  std::ostringstream content;
+  content << file.rdbuf();
+  response.status = 200;
+  response.contentType = contentType;
+  response.SetHeader("Connection", "close");
+  response.SetHeader("Cache-Control", contentType.starts_with("font/") ? "public, max-age=86400" : "no-cache");
+  response.body = content.str();
+}
+
+}  // namespace kodiva

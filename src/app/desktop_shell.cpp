@@ -1,0 +1,147 @@
+#include "app/desktop_shell.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "common/text.h"
+#include "platform/network.h"
+#include "platform/process.h"
+
+namespace kodiva {
+
+namespace {
+
+constexpr const char* kHeadlessSwitches[] = {"--headless", "--headless-server", "--server-only"};
+constexpr const char* kControllerTitleSuffix = " — Engine Running";
+constexpr const char* kControllerActiveAt = " local database engine is active at ";
+constexpr const char* kControllerKeepOpen =
+    "Keep this window open while working, or install Microsoft Edge WebView2 Runtime for native single-window mode.";
+constexpr const char* kOpenButton = "Open Application Window";
+constexpr const char* kQuitButton = "Save & Quit";
+
+sigset_t ShutdownSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+void OpenInBrowser(const std::string& url) { RunProcessCapture({"xdg-open", url}, 10000); }
+
+void WaitForShutdownSignal() {
+  sigset_t set = ShutdownSignals();
+  int received = 0;
+  while (sigwait(&set, &received) != 0) {
+  }
+}
+
+void RunHeadless(const std::string& url) {
+  std::cout << kHeadlessConsoleLine << url << std::endl;  // endl flushes: scripts wait for this line
+  WaitForShutdownSignal();
+}
+
+// The console stand-in for the controller window: the same texts and the same two actions.
+void RunController(const std::string& title, const std::string& url) {
+  if (!isatty(STDIN_FILENO)) {
+    RunHeadless(url);
+    return;
+  }
+  OpenInBrowser(url);
+  std::cout << title << kControllerTitleSuffix << "\n"
+            << title << kControllerActiveAt << url << "\n"
+            << kControllerKeepOpen << "\n\n"
+            << "  1  " << kOpenButton << "\n"
+            << "  2  " << kQuitButton << "\n"
+            << "> " << std::flush;
+
+  sigset_t set = ShutdownSignals();
+  int signals = signalfd(-1, &set, SFD_CLOEXEC);
+  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signals, POLLIN, 0}};
+  std::string pending;
+  for (;;) {
+    if (poll(watched, 2, -1) < 0) continue;
+    if (watched[1].revents & POLLIN) break;
+    if (!(watched[0].revents & (POLLIN | POLLHUP))) continue;
+    char buffer[256];
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) break;  // the terminal went away: quit as if asked to
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t end;
+    bool quit = false;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      std::string choice = ToLower(Trim(pending.substr(0, end)));
+      pending.erase(0, end + 1);
+      if (choice == "1" || choice == "o" || choice == "open") OpenInBrowser(url);
+      if (choice == "2" || choice == "q" || choice == "quit") quit = true;
+      if (!quit) std::cout << "> " << std::flush;
+    }
+    if (quit) break;
+  }
+  if (signals >= 0) close(signals);
+}
+
+}  // namespace
+
+std::string LocalUrl(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+std::uint16_t ParsePort(const std::string& url, std::uint16_t fallbackPort) {
+  std::string rest = url;
+  if (std::size_t scheme = rest.find("://"); scheme != std::string::npos) rest = rest.substr(scheme + 3);
+  std::size_t colon = rest.find(':');
+  if (colon == std::string::npos) return fallbackPort;
+  rest = rest.substr(colon + 1);
+  if (std::size_t slash = rest.find('/'); slash != std::string::npos) rest = rest.substr(0, slash);
+  std::string digits = Trim(rest);
+  long value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || value < 1 || value > 65535)
+    return fallbackPort;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string WaitForServer(const std::string& url, int budgetMs) {
+  std::uint16_t base = ParsePort(url, 19000);
+  for (int elapsed = 0; elapsed < budgetMs; elapsed += 40) {
+    for (int i = 0; i <= 15; ++i) {
+      auto port = static_cast<std::uint16_t>(base + i);
+      if (CanConnect(port)) return LocalUrl(port);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return url;
+}
+
+bool IsHeadless(const std::vector<std::string>& arguments, const char* headlessVariable) {
+  for (const std::string& argument : arguments) {
+    std::string normal = ToLower(Trim(argument));
+    for (const char* headlessSwitch : kHeadlessSwitches)
+      if (normal == headlessSwitch) return true;
+  }
+  return headlessVariable && ToUpper(headlessVariable) == "1";
+}
+
+void BlockShutdownSignals() {
+  sigset_t set = ShutdownSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void RunDesktopShell(const std::string& title, const std::string& url, int width, int height, bool headless) {
+  std::string found = WaitForServer(url, 6500);
+  if (headless) {
+    RunHeadless(found);
+    return;
+  }
+  RunController(title, found);
+}
+
+}  // namespace kodiva

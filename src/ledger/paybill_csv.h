@@ -1,0 +1,26 @@
+#pragma once
+// Reading an M-Pesa Paybill statement: pure text rules, no files, no database.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kodiva {
+
+// How a Paybill payment is divided: rent first, up to one month's rent; the excess is utility.
+struct TPaybillSplit {
+  double rentPart = 0;
+  double utilityPart = 0;
+};
+TPaybillSplit SplitPaybillAmount(double amount, double monthlyRent);
+
+// Lines separated by CR LF, LF or CR.
+std::vector<std::string> SplitStatementLines(std::string_view text);
+
+// Fields at commas; a field in double quotes keeps its commas, and "" inside it stands for one quote.
+std::vector<std::string> SplitCsvFields(std::string_view line);
+
+// "5,000.00" -> 5000. Anything that is not a plain decimal number reads as 0.
+double ParsePaybillAmount(std::string_view field);
+
+}  // namespace kodiva

@@ -1,0 +1,153 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/text.h"
+#include "ledger/codes.h"
+#include "ledger/messages.h"
+#include "ledger/money.h"
+#include "ledger/paybill_csv.h"
+#include "ledger/zidi_db.h"
+
+namespace kodiva {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+struct TStatementRow {
+  std::string code, time, phone, name, account;
+  double amount = 0;
+};
+
+bool IsHeader(const std::string& firstField) {
+  std::string f = ToLower(Trim(firstField));
+  return f == "receiptno" || f == "mpesacode";
+}
+
+}  // namespace
+
+bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount,
+                               std::int32_t& unmatchedCount, std::int32_t& duplicateCount,
+                               std::string& errorMessage) {
+  matchedCount = unmatchedCount = duplicateCount = 0;
+  errorMessage.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(filePath, ec)) {
+    errorMessage = msg::CsvFileNotFound(filePath);
+    return false;
+  }
+  std::string text;
+  {
+    std::ifstream in(filePath, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+  }
+  // Spreadsheet programs put a byte-order mark in front of the first field; it is not part of the code.
+  if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
+
+  for (const std::string& line : SplitStatementLines(text)) {
+    if (Trim(line).empty()) continue;
+    std::vector<std::string> fields = SplitCsvFields(line);
+    if (fields.size() < 6 || IsHeader(fields[0])) continue;
+    TStatementRow row{ToUpper(Trim(fields[0])), Trim(fields[1]), NormalizePhone(Trim(fields[2])), Trim(fields[3]),
+                      Trim(fields[4]), ParsePaybillAmount(fields[5])};
+    if (row.code.empty() || !(row.amount > 0)) continue;
+
+    bool seen = !NewQuery(
+                     "SELECT 1 FROM rent_receipts WHERE mpesa_code = :c UNION ALL "
+                     "SELECT 1 FROM mpesa_unmatched WHERE mpesa_code = :c;",
+                     {{"c", row.code}})
+                     .Eof();
+    if (seen) {
+      ++duplicateCount;
+      continue;
+    }
+
+    std::int64_t unitId = 0;
+    double monthlyRent = 0;
+    {
+      TZidiQuery match = NewQuery(
+          "SELECT id, monthly_rent FROM units WHERE unit_code = :uc OR (tenant_phone <> '' AND tenant_phone = :ph) "
+          "ORDER BY CASE WHEN unit_code = :uc THEN 0 ELSE 1 END LIMIT 1;",
+          {{"uc", NormalizeUnitCode(row.account)}, {"ph", row.phone}});
+      if (!match.Eof()) {
+        unitId = match.Int("id");
+        monthlyRent = match.Real("monthly_rent");
+      }
+    }
+
+    if (unitId <= 0) {
+      WriteError error = Write(
+          "INSERT INTO mpesa_unmatched (mpesa_code, sender_phone, sender_name, account_hint, amount_kes, tx_time, "
+          "status) VALUES (:c, :ph, :nm, :acc, :amt, :tm, 'OPEN');",
+          {{"c", row.code},
+           {"ph", row.phone},
+           {"nm", row.name},
+           {"acc", row.account},
+           {"amt", row.amount},
+           {"tm", row.time}});
+      if (error) throw sql::Error(*error);
+      ++unmatchedCount;
+      continue;
+    }
+
+    TPaybillSplit split = SplitPaybillAmount(row.amount, monthlyRent);
+    TRentReceiptRecord receipt;
+    std::string refused;
+    if (RecordPayment(static_cast<std::int32_t>(unitId), msg::kPaybillPaymentMode, row.code, split.rentPart,
+                      split.utilityPart, 0, msg::MatchedFromPaybillNote(row.account), receipt, refused))
+      ++matchedCount;
+  }
+  return true;
+}
+
+bool TZidiDB::AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRentReceiptRecord& receipt,
+                              std::string& errorMessage) {
+  receipt = TRentReceiptRecord{};
+  errorMessage.clear();
+  std::string code, accountHint;
+  double amount = 0;
+  {
+    TZidiQuery row = NewQuery("SELECT * FROM mpesa_unmatched WHERE id = :id AND status = 'OPEN';",
+                              {{"id", std::int64_t{unmatchedId}}});
+    if (row.Eof()) {
+      errorMessage = msg::kUnmatchedRowRequired;
+      return false;
+    }
+    code = row.Text("mpesa_code");
+    accountHint = row.Text("account_hint");
+    amount = row.Real("amount_kes");
+  }
+  double monthlyRent = 0;
+  {
+    TZidiQuery unit = NewQuery("SELECT monthly_rent FROM units WHERE id = :id;", {{"id", std::int64_t{unitId}}});
+    if (!unit.Eof()) monthlyRent = unit.Real("monthly_rent");
+  }
+  TPaybillSplit split = SplitPaybillAmount(amount, monthlyRent);
+
+  // The receipt and the parked row's new status commit together: a row can never be left
+  // 'OPEN' behind a receipt that already took its code, nor be assigned twice.
+  auto markMatched = [unmatchedId](TZidiWrite& w, const TRentReceiptRecord& made) {
+    w.Execute(
+        "UPDATE mpesa_unmatched SET status = 'MATCHED', matched_receipt_no = :rno "
+        "WHERE id = :id AND status = 'OPEN';",
+        {{"rno", made.receipt_no}, {"id", std::int64_t{unmatchedId}}});
+    if (w.Query("SELECT changes() AS n;").Int("n") != 1) throw sql::Error(msg::kUnmatchedRowRequired);
+  };
+  return RecordPaymentWith(unitId, msg::kPaybillPaymentMode, code, split.rentPart, split.utilityPart, 0,
+                           msg::AssignedPaybillNote(accountHint), markMatched, receipt, errorMessage);
+}
+
+bool TZidiDB::WritePaybillTemplate(const std::string& filePath) {
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::absolute(filePath, ec).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  std::ofstream out(filePath, std::ios::binary | std::ios::trunc);
+  out << msg::kPaybillTemplateHeader << "\r\n";
+  out.close();
+  return !out.fail();  // a file that could not be written is not reported as written
+}
+
+}  // namespace kodiva

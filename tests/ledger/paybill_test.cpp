@@ -1,0 +1,242 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ledger/messages.h"
+#include "ledger/paybill_csv.h"
+#include "ledger_fixture.h"
+
+namespace kodiva {
+namespace {
+
+TEST(PaybillCsvTest, QuotedFieldsKeepTheirCommasAndQuotes) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"a,b,c", {"a", "b", "c"}},
+      {"QX1,\"5,000.00\"", {"QX1", "5,000.00"}},
+      {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+      {"a,,", {"a", "", ""}},
+      {"", {""}},
+      {" a b ,c", {" a b ", "c"}},
+      {"QX1, \"1,200\"", {"QX1", "1,200"}},
+      {"\"unterminated,still one", {"unterminated,still one"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCsvFields(c.line), c.fields) << c.line;
+}
+
+TEST(PaybillCsvTest, LinesEndInCrLfLfOrCr) {
+  EXPECT_EQ(SplitStatementLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitStatementLines("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(PaybillCsvTest, AmountsReadWithCommasAndOnlyAsPlainNumbers) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"5,000.00", 5000}, {" 1200 ", 1200}, {"1,234,567.5", 1234567.5}, {"", 0},     {"abc", 0},
+               {"12abc", 0},       {"0", 0},         {"-300", -300},            {"nan", 0}, {"1e400", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ParsePaybillAmount(c.text), c.value) << c.text;
+}
+
+TEST(PaybillCsvTest, RentIsFilledFirstUpToOneMonth) {
+  struct Case {
+    double amount, rent, rentPart, utilityPart;
+  } cases[] = {{5000, 4000, 4000, 1000}, {3000, 4000, 3000, 0}, {4000, 4000, 4000, 0}, {3000, 0, 3000, 0}};
+  for (const auto& c : cases) {
+    TPaybillSplit s = SplitPaybillAmount(c.amount, c.rent);
+    EXPECT_EQ(s.rentPart, c.rentPart);
+    EXPECT_EQ(s.utilityPart, c.utilityPart);
+  }
+}
+
+struct Counts {
+  std::int32_t matched = -1, unmatched = -1, duplicates = -1;
+  bool operator==(const Counts&) const = default;
+  friend void PrintTo(const Counts& c, std::ostream* os) {
+    *os << "{" << c.matched << ", " << c.unmatched << ", " << c.duplicates << "}";
+  }
+};
+
+class PaybillTest : public testing::LedgerTest {
+ protected:
+  std::string WriteStatement(const std::string& name, const std::string& text) {
+    std::string path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  Counts Import(const std::string& path) {
+    Counts c;
+    std::string error;
+    EXPECT_TRUE(db_.ImportPaybillCsv(path, c.matched, c.unmatched, c.duplicates, error)) << error;
+    return c;
+  }
+};
+
+const char* kStatement =
+    "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountHouseNo,AmountKES\r\n"
+    "QX1,2025-03-01 10:00,0712345678,Payer One,hse a1,\"5,000.00\"\r\n"
+    "QX2,2025-03-01 10:05,254799000000,Payer Two,Z9,1200\r\n";
+
+TEST_F(PaybillTest, StatementIsMatchedParkedAndThenRecognisedAsDuplicates) {
+  std::int32_t a1 = AddUnit("A1", 4000, "Jane", "0711000000", 5000);
+  std::string path = WriteStatement("statement.csv", kStatement);
+
+  EXPECT_EQ(Import(path), (Counts{1, 1, 0}));
+  auto r = db_.NewQuery("SELECT * FROM rent_receipts;");
+  EXPECT_EQ(r.Int("unit_id"), a1);
+  EXPECT_EQ(r.Text("mpesa_code"), "QX1");
+  EXPECT_EQ(r.Text("payment_mode"), "M-Pesa Paybill");
+  EXPECT_EQ(r.Real("rent_paid_kes"), 4000);
+  EXPECT_EQ(r.Real("utility_paid_kes"), 1000);
+  EXPECT_EQ(r.Real("deposit_paid_kes"), 0);
+  EXPECT_EQ(r.Text("notes"), "Matched from Paybill CSV (hse a1)");
+  EXPECT_EQ(UnitReal(a1, "balance_kes"), 0);
+  EXPECT_EQ(Count("sms_outbox", "category = 'RECEIPT'"), 1);
+
+  auto parked = db_.NewQuery("SELECT * FROM mpesa_unmatched;");
+  EXPECT_EQ(parked.Text("mpesa_code"), "QX2");
+  EXPECT_EQ(parked.Text("status"), "OPEN");
+  EXPECT_EQ(parked.Text("sender_phone"), "254799000000");
+  EXPECT_EQ(parked.Text("sender_name"), "Payer Two");
+  EXPECT_EQ(parked.Text("account_hint"), "Z9");
+  EXPECT_EQ(parked.Real("amount_kes"), 1200);
+  EXPECT_EQ(parked.Text("tx_time"), "2025-03-01 10:05");
+  EXPECT_EQ(parked.Text("matched_receipt_no"), "");
+
+  std::string before = Snapshot();
+  EXPECT_EQ(Import(path), (Counts{0, 0, 2}));
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PaybillTest, AccountCodeWinsOverPhoneAndPhoneMatchesWhenNoCodeDoes) {
+  std::int32_t b2 = AddUnit("B2", 3000, "Bee", "0722000002");
+  std::int32_t c3 = AddUnit("C3", 6000, "See", "0733000003");
+  std::string path = WriteStatement("s.csv",
+                                    "QA1,t,0733000003,See,B2,3000\n"        // code B2, phone of C3's tenant
+                                    "QA2,t,+254 733 000 003,See,ZZZ,500\n"  // no such code, C3's phone
+                                    "QA3,t,,Nobody,,700\n");                // neither: parked
+  EXPECT_EQ(Import(path), (Counts{2, 1, 0}));
+  EXPECT_EQ(db_.NewQuery("SELECT unit_id FROM rent_receipts WHERE mpesa_code = 'QA1';").Int("unit_id"), b2);
+  EXPECT_EQ(db_.NewQuery("SELECT unit_id FROM rent_receipts WHERE mpesa_code = 'QA2';").Int("unit_id"), c3);
+  EXPECT_EQ(db_.NewQuery("SELECT rent_paid_kes FROM rent_receipts WHERE mpesa_code = 'QA2';").Real("rent_paid_kes"),
+            500);
+  EXPECT_EQ(Count("mpesa_unmatched", "mpesa_code = 'QA3' AND sender_phone = ''"), 1);
+}
+
+TEST_F(PaybillTest, LinesWithoutAUsablePaymentAreSkippedUncounted) {
+  AddUnit("A1", 4000, "Jane");
+  std::string path = WriteStatement("s.csv",
+                                    "\xEF\xBB\xBFMpesaCode,Time,Phone,Name,Account,Amount\n"
+                                    "   \n"
+                                    "QB1,t,0700,n,A1\n"      // five fields
+                                    "QB2,t,0700,n,A1,\n"     // empty amount
+                                    "QB3,t,0700,n,A1,0\n"    // zero
+                                    "QB4,t,0700,n,A1,abc\n"  // a word
+                                    "QB5,t,0700,n,A1,-50\n"  // negative
+                                    ",t,0700,n,A1,100\n"     // no code
+                                    "receiptno,t,0700,n,A1,100\n"
+                                    "qb6,t,0700,n,A1,100,extra,columns\r"
+                                    "QB6,t,0700,n,A1,100\r");  // the same code again in the same file
+  EXPECT_EQ(Import(path), (Counts{1, 0, 1}));
+  EXPECT_EQ(db_.NewQuery("SELECT mpesa_code FROM rent_receipts;").Text("mpesa_code"), "QB6");
+}
+
+TEST_F(PaybillTest, ByteOrderMarkIsNotPartOfTheFirstCode) {
+  AddUnit("A1", 4000, "Jane");
+  std::string path = WriteStatement("bom.csv", "\xEF\xBB\xBFQC1,t,0700,n,A1,100\n");
+  EXPECT_EQ(Import(path), (Counts{1, 0, 0}));
+  EXPECT_EQ(Count("rent_receipts", "mpesa_code = 'QC1'"), 1);
+}
+
+TEST_F(PaybillTest, MissingFileAndRefusedReceipts) {
+  std::int32_t m = 0, u = 0, d = 0;
+  std::string error;
+  std::string missing = dir_ / "nope.csv";
+  EXPECT_FALSE(db_.ImportPaybillCsv(missing, m, u, d, error));
+  EXPECT_EQ(error, "CSV file not found: " + missing);
+
+  // A receipt the database refuses is counted nowhere and the import goes on.
+  AddUnit("A1", 4000, "Jane");
+  ASSERT_FALSE(db_.Write(
+      "CREATE TRIGGER refuse_qd1 BEFORE INSERT ON rent_receipts WHEN NEW.mpesa_code = 'QD1' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  std::string path = WriteStatement("s.csv", "QD1,t,0700,n,A1,100\nQD2,t,0700,n,A1,100\n");
+  EXPECT_EQ(Import(path), (Counts{1, 0, 0}));
+}
+
+TEST_F(PaybillTest, AssigningAParkedRowReceiptsItOnce) {
+  std::int32_t a1 = AddUnit("A1", 4000, "Jane", "", 1200);
+  std::string path = WriteStatement("statement.csv", "QX2,2025-03-01 10:05,254799000000,Payer Two,Z9,1200\n");
+  ASSERT_EQ(Import(path), (Counts{0, 1, 0}));
+  std::int32_t rowId = static_cast<std::int32_t>(db_.NewQuery("SELECT id FROM mpesa_unmatched;").Int("id"));
+
+  TRentReceiptRecord r;
+  std::string error;
+  ASSERT_TRUE(db_.AssignUnmatched(rowId, a1, r, error)) << error;
+  EXPECT_EQ(r.mpesa_code, "QX2");
+  EXPECT_EQ(r.notes, "Assigned Paybill (Z9)");
+  EXPECT_EQ(r.rent_paid_kes, 1200);
+  EXPECT_EQ(r.utility_paid_kes, 0);
+  EXPECT_EQ(r.payment_mode, "M-Pesa Paybill");
+  EXPECT_EQ(UnitReal(a1, "balance_kes"), 0);
+  auto row = db_.NewQuery("SELECT status, matched_receipt_no FROM mpesa_unmatched;");
+  EXPECT_EQ(row.Text("status"), "MATCHED");
+  EXPECT_EQ(row.Text("matched_receipt_no"), r.receipt_no);
+
+  std::string before = Snapshot();
+  for (std::int32_t id : {rowId, 0, 999}) {
+    EXPECT_FALSE(db_.AssignUnmatched(id, a1, r, error));
+    EXPECT_EQ(error, msg::kUnmatchedRowRequired);
+  }
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PaybillTest, AssignmentToAMissingUnitOrAFailedStatusUpdateLeavesTheRowOpen) {
+  std::int32_t a1 = AddUnit("A1", 4000, "Jane");
+  ASSERT_EQ(Import(WriteStatement("s.csv", "QX9,t,0799,n,Z9,5000\n")), (Counts{0, 1, 0}));
+  std::int32_t rowId = static_cast<std::int32_t>(db_.NewQuery("SELECT id FROM mpesa_unmatched;").Int("id"));
+  TRentReceiptRecord r;
+  std::string error;
+  EXPECT_FALSE(db_.AssignUnmatched(rowId, 4242, r, error));
+  EXPECT_EQ(error, msg::kRegisterUnitFirst);
+
+  // The receipt and the status change are one transaction: when the update fails, no receipt
+  // is left holding the code, the row stays open, and the reply says why.
+  ASSERT_FALSE(db_.Write(
+      "CREATE TRIGGER refuse_match BEFORE UPDATE ON mpesa_unmatched BEGIN SELECT RAISE(ABORT, 'disk I/O error'); "
+      "END;"));
+  std::string before = Snapshot();
+  EXPECT_FALSE(db_.AssignUnmatched(rowId, a1, r, error));
+  EXPECT_EQ(error, "disk I/O error");
+  EXPECT_EQ(Snapshot(), before);
+
+  ASSERT_FALSE(db_.Write("DROP TRIGGER refuse_match;"));
+  ASSERT_TRUE(db_.AssignUnmatched(rowId, a1, r, error)) << error;
+  EXPECT_EQ(r.rent_paid_kes, 4000);
+  EXPECT_EQ(r.utility_paid_kes, 1000);
+  EXPECT_EQ(Count("mpesa_unmatched", "status = 'OPEN'"), 0);
+}
+
+TEST_F(PaybillTest, TemplateHoldsExactlyTheHeaderLine) {
+  std::string path = dir_ / "exports/new/paybill_template.csv";
+  std::ofstream(dir_ / "old.csv") << "stale";
+  ASSERT_TRUE(TZidiDB::WritePaybillTemplate(path));
+  ASSERT_TRUE(TZidiDB::WritePaybillTemplate(path));  // replaces, never appends
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "ReceiptNo,CompletionTime,SenderPhone,SenderName,AccountHouseNo,AmountKES\r\n");
+
+  std::int32_t m = 0, u = 0, d = 0;
+  std::string error;
+  EXPECT_TRUE(db_.ImportPaybillCsv(path, m, u, d, error));
+  EXPECT_EQ(m + u + d, 0);
+
+  std::ofstream(dir_ / "blocker") << "a file where a folder should be";
+  EXPECT_FALSE(TZidiDB::WritePaybillTemplate(dir_ / "blocker/template.csv"));
+}
+
+}  // namespace
+}  // namespace kodiva
