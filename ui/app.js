@@ -150,8 +150,16 @@ const App = (() => {
       section.hidden = section.id !== 'screen-' + name;
     }
     for (const link of document.querySelectorAll('.nav a')) {
-      if (link.dataset.screen === name) link.setAttribute('aria-current', 'page');
-      else link.removeAttribute('aria-current');
+      if (link.dataset.screen === name) {
+        link.setAttribute('aria-current', 'page');
+        // On a phone the sections scroll sideways; keep the current one in sight.
+        const strip = link.closest('ul');
+        if (strip && strip.scrollWidth > strip.clientWidth) {
+          strip.scrollLeft = link.offsetLeft - (strip.clientWidth - link.offsetWidth) / 2;
+        }
+      } else {
+        link.removeAttribute('aria-current');
+      }
     }
     const screen = screens.get(name);
     if (screen && screen.shown) screen.shown(state);

@@ -99,7 +99,11 @@ App.register('receipts', (() => {
     const listError = document.getElementById('rcListError');
     const columns = [
       { label: 'Receipt', primary: true, cell: (r) => Dom.h('span', { class: 'stack-tight' },
-        Dom.h('strong', { class: 'code', text: r.receiptNo }), Dom.h('span', { class: 'muted small', text: r.createdAt })) },
+        Dom.h('button', {
+          type: 'button', class: 'link-btn code', title: 'Show this receipt', 'aria-label': `Show receipt ${r.receiptNo}`,
+          onclick: (e) => Forms.run(e.currentTarget, listError, () => lookUp(r.receiptNo)),
+        }, r.receiptNo),
+        Dom.h('span', { class: 'muted small', text: r.createdAt })) },
       { label: w.unitSingular, cell: (r) => Dom.h('span', { class: 'stack-tight' },
         Dom.h('strong', { text: r.unitCode }), Dom.h('span', { class: 'muted small', text: r.tenantName })) },
       { label: 'Method', cell: (r) => Dom.h('span', { class: 'stack-tight' },
@@ -109,10 +113,6 @@ App.register('receipts', (() => {
       { label: 'Deposit', num: true, cell: (r) => Fmt.kes(r.depositPaidKES) },
       { label: 'Total', num: true, cell: (r) => Dom.h('strong', { text: Fmt.kes(r.totalPaidKES) }) },
       { label: 'Balance after', num: true, cell: (r) => Dom.money(r.balanceAfterKES, { colour: true, balance: true }) },
-      { label: 'Documents', className: 'cell-actions', cell: (r) => Dom.h('button', {
-        type: 'button', class: 'btn btn-small btn-ghost', 'aria-label': `View receipt ${r.receiptNo}`,
-        onclick: (e) => Forms.run(e.currentTarget, listError, () => lookUp(r.receiptNo)),
-      }, Dom.icon('eye'), ' View') },
     ];
     document.getElementById('receiptList').replaceChildren(Dom.table(columns, App.list('receipts'), {
       empty: 'No receipts yet. Record the first payment above.', emptyIcon: 'money',
