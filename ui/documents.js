@@ -6,17 +6,20 @@ const Docs = (() => {
   const sans = 'system-ui,-apple-system,"Segoe UI",Roboto,"DejaVu Sans",Arial,sans-serif';
   const mono = '"DejaVu Sans Mono","Liberation Mono",Menlo,Consolas,monospace';
 
+  // A phone shows the paper with less margin around it; printing is not affected.
+  const narrow = '@media screen and (max-width:560px){body{padding:4px}body>div{padding:16px 14px!important;border-radius:8px!important}}';
+
   const styles = {
     // The official receipt prints on A4.
     receipt: `@page{size:A4;margin:12mm}
       html,body{margin:0;background:#fff}
       body{padding:14px;font-family:${sans};color:#0f172a;-webkit-print-color-adjust:exact;print-color-adjust:exact}
-      @media print{body{padding:0;zoom:1!important}}`,
+      @media print{body{padding:0;zoom:1!important}}${narrow}`,
     // Reports use the same page rules as the exported report files.
     report: `@page{size:A4;margin:14mm}
       html,body{margin:0;background:#fff}
       body{padding:14px;font-family:${sans};color:#0f172a;-webkit-print-color-adjust:exact;print-color-adjust:exact}
-      @media print{body{padding:0;zoom:1!important}.jr-paper{box-shadow:none!important;border:none!important;max-width:100%!important}}`,
+      @media print{body{padding:0;zoom:1!important}.jr-paper{box-shadow:none!important;border:none!important;max-width:100%!important}}${narrow}`,
     // The 80 mm roll: 42 monospace columns across 74 mm of printable width.
     thermal: `html,body{margin:0}
       body{background:#eef1f5;padding:14px}

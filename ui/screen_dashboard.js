@@ -69,7 +69,9 @@ App.register('dashboard', (() => {
     const title = receipts.length ? 'Receipt ' + receipts[0].receiptNo : 'Latest receipt';
     Docs.show(document.getElementById('latestReceipt'), latest, 'receipt', title,
       'No receipt yet. Payments you record appear here, ready to print.');
-    Docs.show(document.getElementById('latestThermal'), state.latestThermal || '', 'thermal', title + ' (80 mm)');
+    // Kept off screen only so that "80 mm" can print it; keyboard users need not pass through it.
+    const roll = Docs.show(document.getElementById('latestThermal'), state.latestThermal || '', 'thermal', title + ' (80 mm)');
+    if (roll) roll.tabIndex = -1;
     document.getElementById('latestActions').hidden = !latest;
     Docs.show(document.getElementById('summaryReport'), state.defaultReportHTML || '', 'report',
       'Landlord MRI summary', 'The summary report appears once the ledger is loaded.');

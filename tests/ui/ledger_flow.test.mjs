@@ -262,10 +262,15 @@ describe('the ledger in the browser', () => {
     assert.match(parked, /QX2/);
     assert.match(parked, /Z9/);
     assert.match(parked, /KES 1,200\.00/);
+    // Nothing matches Z9 or the payer's phone, so no unit is proposed and the server refuses.
+    assert.equal(await page.inputValue('#parkedList tr.is-open select'), '');
+    await page.click('#parkedList tr.is-open button:has-text("Assign")');
+    assert.equal(await visibleText('#pbAssignError'), 'Please register and select a house or unit first.');
     await chooseUnit('#parkedList tr.is-open select', 'B2');
     await page.click('#parkedList tr.is-open button:has-text("Assign")');
     assert.match(await visibleText('#pbAssignOk'), new RegExp(`QX2 receipted to .* B2 as RNT-${year}-\\d{4}\\.`));
     await settled();
+    assert.equal(await page.isHidden('#pbAssignError'), true);
     assert.equal(await page.$$eval('#parkedList tr.is-open', (trs) => trs.length), 0);
     assert.match(await text('#parkedList tbody tr.is-done'), /Matched/);
 
