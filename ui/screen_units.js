@@ -2,6 +2,22 @@
 // Units: the register of units and tenancies, add and edit, vacate.
 App.register('units', (() => {
   let editing = null; // the unit being edited, or null when adding
+  let shown = null; // the running figures as the edit dialog showed them
+
+  // Saving a unit replaces its balance, deposit and reading. When the ledger moved on while the
+  // dialog was open (a payment taken on the phone) and the landlord left a figure as shown, the
+  // current figure is sent instead of the stale one.
+  async function currentFigures(form) {
+    const fields = [['openingBalance', 'balanceKES'], ['depositHeld', 'depositHeld'], ['openingMeter', 'lastWaterReading']];
+    await App.refresh();
+    const fresh = App.unitById(editing.id);
+    for (const [field, key] of fields) {
+      const typed = Forms.value(form, field);
+      if (fresh && typed === shown[field] && Fmt.num(fresh[key]) !== Fmt.num(editing[key])) {
+        Forms.set(form, field, field === 'openingMeter' ? String(Fmt.num(fresh[key])) : Forms.amountValue(fresh[key]));
+      }
+    }
+  }
 
   function matches(u, query) {
     if (!query) return true;
@@ -79,12 +95,18 @@ App.register('units', (() => {
       Forms.set(form, 'openingMeter', String(Fmt.num(unit.lastWaterReading)));
       Forms.set(form, 'depositHeld', Forms.amountValue(unit.depositHeld));
       Forms.set(form, 'openingBalance', Forms.amountValue(unit.balanceKES));
+      shown = {
+        openingBalance: Forms.value(form, 'openingBalance'),
+        depositHeld: Forms.value(form, 'depositHeld'),
+        openingMeter: Forms.value(form, 'openingMeter'),
+      };
     }
     document.getElementById('unitDialog').showModal();
     (unit ? form.elements.namedItem('tenantName') : code).focus();
   }
 
   async function save(form) {
+    if (editing) await currentFigures(form);
     const body = {
       unitCode: Forms.value(form, 'unitCode'),
       category: Forms.value(form, 'category'),

@@ -462,6 +462,31 @@ describe('the ledger in the browser', () => {
     assert.equal(await text('#occTitle'), '0 of 2 Occupied');
   });
 
+  test('a payment taken elsewhere while a unit is being edited is not undone by the edit', async () => {
+    await go('units');
+    const before = await text('#unitList tbody tr:nth-child(2)');
+    assert.match(before, /KES 1,250\.00 credit/);
+    await page.click('button[aria-label$=" B2"]:has-text("Edit")');
+    await page.waitForSelector('#unitDialog[open]');
+    // Another device records a payment for B2 meanwhile.
+    const reply = await page.evaluate(async () => {
+      const r = await fetch('/api/receipt', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ unitID: Number(App.units().find((u) => u.unitCode === 'B2').id), paymentMode: 'Cash', rentKES: 250 }),
+      });
+      return r.json();
+    });
+    assert.equal(reply.ok, true);
+    await page.fill('#unTenant', 'Peter Otieno');
+    await page.click('#unitForm button[type="submit"]');
+    await page.waitForSelector('#unitDialog', { state: 'hidden' });
+    await settled();
+    const after = await text('#unitList tbody tr:nth-child(2)');
+    assert.match(after, /Peter Otieno/);
+    assert.match(after, /KES 1,500\.00 credit/);
+  });
+
   test('every screen fits the desktop window and a phone', async () => {
     const screens = ['dashboard', 'units', 'billing', 'receipts', 'paybill', 'expenses', 'deposits', 'sms', 'reports', 'profile'];
     // Give the screens something to show: a receipt result and a report preview.
