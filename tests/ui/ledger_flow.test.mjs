@@ -184,6 +184,12 @@ describe('the ledger in the browser', () => {
     }));
     assert.match(pages[0], /@page\{size:A4/);
     assert.match(pages[1], /@page\{size:80mm \d+mm/);
+    // The browser really prints from the sandboxed frames (it ignores print in a frame that may not open modals)...
+    await page.click('#rcPrintA4');
+    await page.click('#rcPrint80');
+    await page.waitForTimeout(300);
+    assert.deepEqual(errors.filter((e) => /print/.test(e)), []);
+    // ...and each button prints its own document.
     await page.evaluate(() => {
       window.printed = [];
       for (const s of ['#rcOfficial', '#rcThermal']) {
