@@ -121,13 +121,18 @@ double ElapsedMs(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-TTimings Measure(const TOptions& options, const std::function<void()>& run) {
-  for (int i = 0; i < options.warmup; ++i) run();
-  TTimings timings;
+// The runs take turns, one of each per round, so that a burst of load from elsewhere on the
+// machine falls on all of them alike instead of skewing one.
+std::vector<TTimings> MeasureInTurns(const TOptions& options, const std::vector<std::function<void()>>& runs) {
+  for (int i = 0; i < options.warmup; ++i)
+    for (const auto& run : runs) run();
+  std::vector<TTimings> timings(runs.size());
   for (int i = 0; i < options.iterations; ++i) {
-    Clock::time_point start = Clock::now();
-    run();
-    timings.ms.push_back(ElapsedMs(start));
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      Clock::time_point start = Clock::now();
+      runs[r]();
+      timings[r].ms.push_back(ElapsedMs(start));
+    }
   }
   return timings;
 }
@@ -289,9 +294,12 @@ int Run(const TOptions& options) {
   std::size_t sink = 0;
   std::printf("Timing %d iterations after %d warm-up runs...\n\n", options.iterations, options.warmup);
   std::fflush(stdout);
-  TTimings sqlOnly = Measure(options, [&] { raw.RunAll(); });
-  TTimings built = Measure(options, [&] { sink += BuildStateJson(db).size(); });
-  TTimings served = Measure(options, [&] { sink += HttpGet(port, "/api/state").size(); });
+  std::vector<TTimings> timings = MeasureInTurns(options, {[&] { sink += HttpGet(port, "/api/state").size(); },
+                                                          [&] { sink += BuildStateJson(db).size(); },
+                                                          [&] { raw.RunAll(); }});
+  const TTimings& served = timings[0];
+  const TTimings& built = timings[1];
+  const TTimings& sqlOnly = timings[2];
   api.StopServer();
 
   std::printf("  %-38s %10s %10s %10s %10s\n", "", "median ms", "min ms", "x SQL med", "x SQL min");
