@@ -1,6 +1,7 @@
 #include "large_property.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -172,12 +173,12 @@ void WriteBills(TZidiDB& db, TRowMaker& make, std::vector<TUnitRow>& units, int 
   Check(db.WriteAll([&](TZidiWrite& w) {
           for (int b = 0; b < count; ++b) {
             std::size_t i = static_cast<std::size_t>(b) % units.size();
-            int monthIndex = 2025 * 12 + 2 - months + b / static_cast<int>(units.size());  // last month 2025-03
+            int monthIndex = 2025 * 12 + 2 - months + b / static_cast<int>(units.size());  // last month 2025-02
             char month[16];
             std::snprintf(month, sizeof month, "%04d-%02d", monthIndex / 12, monthIndex % 12 + 1);
             double used = make.Between(0, 180) / 10.0;
             double prev = reading[i];
-            reading[i] += used;
+            reading[i] = std::round((reading[i] + used) * 10) / 10;  // meters read to one decimal
             double water = used * waterRate;
             double rent = units[i].occupied ? units[i].rent : 0;
             double garbage = units[i].occupied ? units[i].garbage : 0;
@@ -265,7 +266,8 @@ void WriteUnmatched(TZidiDB& db, TRowMaker& make, const std::vector<TUnitRow>& u
                     const std::vector<std::string>& receiptNos, int count) {
   Check(db.WriteAll([&](TZidiWrite& w) {
           for (int i = 0; i < count; ++i) {
-            std::time_t at = kHistoryStart + kHistorySpan - kHistorySpan / 10 * (count - i) / count;
+            std::time_t at =
+                kHistoryStart + kHistorySpan - kHistorySpan / 10 * (count - i) / count + make.Between(0, 43199);
             bool matched = !receiptNos.empty() && make.Chance() < 0.35;
             double roll = make.Chance();
             std::string hint = roll < 0.4   ? "RENT"

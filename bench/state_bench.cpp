@@ -184,6 +184,9 @@ const char* const kReceiptSql =
     "SELECT r.*, u.unit_code FROM rent_receipts r JOIN units u ON u.id = r.unit_id "
     "WHERE r.receipt_no = :rno LIMIT 1;";
 constexpr std::size_t kReceiptsList = 2;
+const std::vector<std::string> kListLabels = {"list: units (all)",    "list: bills",        "list: receipts",
+                                              "list: unmatched",      "list: sms",          "list: expenses",
+                                              "list: settlements"};
 
 // The same queries straight through the SQLite C API on a connection of their own with the
 // ledger's connection settings: every row stepped, every column read, nothing built.
@@ -194,21 +197,37 @@ class TRawSql {
   }
 
   void RunAll() {
-    Run(kProfileSql);
-    for (const std::string& sqlText : kSummarySql) Run(sqlText);
+    step_ = 0;
+    Run("profile", kProfileSql);
+    for (const std::string& sqlText : kSummarySql) Run(SummaryLabel(sqlText), sqlText);
     std::string newest;
-    for (std::size_t i = 0; i < kListSql.size(); ++i) Run(kListSql[i], i == kReceiptsList ? &newest : nullptr);
-    if (!newest.empty()) Run(kReceiptSql, nullptr, &newest);
-    Run(kProfileSql);
-    for (const std::string& sqlText : kSummarySql) Run(sqlText);
+    for (std::size_t i = 0; i < kListSql.size(); ++i)
+      Run(kListLabels[i], kListSql[i], i == kReceiptsList ? &newest : nullptr);
+    if (!newest.empty()) Run("newest receipt", kReceiptSql, nullptr, &newest);
+    Run("report: profile", kProfileSql);
+    for (const std::string& sqlText : kSummarySql) Run("report: " + SummaryLabel(sqlText), sqlText);
   }
 
+  // Each query's own times, in the order they run.
+  const std::vector<std::pair<std::string, TTimings>>& PerQuery() const { return perQuery_; }
   std::uint64_t Checksum() const { return checksum_; }
 
  private:
   using StatementHandle = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-  void Run(const std::string& sqlText, std::string* firstText = nullptr, const std::string* bound = nullptr) {
+  static std::string SummaryLabel(const std::string& sqlText) {
+    return "summary: " + sqlText.substr(sqlText.rfind("FROM ") + 5, sqlText.find(';') - sqlText.rfind("FROM ") - 5);
+  }
+
+  void Run(const std::string& label, const std::string& sqlText, std::string* firstText = nullptr,
+           const std::string* bound = nullptr) {
+    Clock::time_point start = Clock::now();
+    RunQuery(sqlText, firstText, bound);
+    if (perQuery_.size() <= step_) perQuery_.emplace_back(label, TTimings{});
+    perQuery_[step_++].second.ms.push_back(ElapsedMs(start));
+  }
+
+  void RunQuery(const std::string& sqlText, std::string* firstText, const std::string* bound) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(connection_.Handle(), sqlText.c_str(), static_cast<int>(sqlText.size()), &raw,
                            nullptr) != SQLITE_OK)
@@ -242,6 +261,8 @@ class TRawSql {
 
   sql::Connection connection_;
   std::uint64_t checksum_ = 0;
+  std::vector<std::pair<std::string, TTimings>> perQuery_;
+  std::size_t step_ = 0;
 };
 
 void PrintRow(const char* label, const TTimings& t, const TTimings* baseline) {
@@ -309,6 +330,8 @@ int Run(const TOptions& options) {
   double worst = std::max(served.Median() / sqlOnly.Median(), built.Median() / sqlOnly.Median());
   std::printf("\n  target: the state document costs at most 1.5x the SQL alone -> %s (worst median ratio %.2fx)\n",
               worst <= 1.5 ? "MET" : "NOT MET", worst);
+  std::printf("\n  The SQL alone, query by query (median / min ms, warm-up runs included):\n");
+  for (const auto& [label, t] : raw.PerQuery()) std::printf("    %-56s %8.2f %8.2f\n", label.c_str(), t.Median(), t.Min());
   std::printf("  (checksums %llu %zu)\n", static_cast<unsigned long long>(raw.Checksum()), sink);
   return 0;
 }
