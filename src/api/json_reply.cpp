@@ -1,6 +1,7 @@
 #include "api/json_reply.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace kodiva {
 
@@ -39,12 +40,12 @@ std::string DumpJson(const ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void SendJson(const std::string& text, int status, HttpResponse& response) {
+void SendJson(std::string text, int status, HttpResponse& response) {
   response.status = status;
   response.contentType = kJsonContentType;
   response.SetHeader("Connection", "close");
   response.SetHeader("Cache-Control", "no-cache");
-  response.body = text;
+  response.body = std::move(text);
 }
 
 }  // namespace kodiva

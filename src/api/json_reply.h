@@ -22,6 +22,7 @@ std::string JsonEscape(const std::string& text);
 // Serialises a reply; invalid UTF-8 from stored data is replaced rather than failing the request.
 std::string DumpJson(const ordered_json& value);
 
-void SendJson(const std::string& text, int status, HttpResponse& response);
+// Takes the text by value: a state document is large, and every caller hands over a temporary.
+void SendJson(std::string text, int status, HttpResponse& response);
 
 }  // namespace kodiva

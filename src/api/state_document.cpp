@@ -1,8 +1,11 @@
 #include "api/state_document.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "api/json_reply.h"
+#include "api/json_text_writer.h"
 #include "documents/receipt_formatter.h"
 #include "ledger/profile.h"
 #include "ledger/zidi_db.h"
@@ -26,6 +29,11 @@ struct ListSource {
 };
 
 using K = ColumnKind;
+
+// Room reserved for the document up front: the bounded lists and the rendered documents,
+// plus about what one unit takes.
+constexpr std::size_t kFixedPartBytes = 160 * 1024;
+constexpr std::size_t kBytesPerUnit = 300;
 
 const ListSource kUnits = {
     "units",
@@ -117,29 +125,38 @@ const ListSource kSettlements = {"depositSettlements",
                                   {"netRefundKES", "net_refund_kes", K::Real},
                                   {"notes", "notes", K::Text}}};
 
-ordered_json ReadList(TZidiDB& db, const ListSource& source) {
-  ordered_json rows = ordered_json::array();
+// Writes "key":[…] row by row and returns the first row's value of firstOf (when given),
+// without building the rows as a tree: the units list is unbounded.
+std::optional<std::string> WriteList(JsonTextWriter& writer, TZidiDB& db, const ListSource& source,
+                                     const char* firstOf = nullptr) {
+  std::optional<std::string> first;
+  writer.Key(source.key);
+  writer.BeginArray();
   TZidiQuery query = db.NewQuery(source.sql);
-  if (query.Eof()) return rows;
-  std::vector<int> indexes;  // looked up once, not per row
-  for (const ListColumn& column : source.columns) indexes.push_back(query.ColumnIndex(column.column));
-  for (; !query.Eof(); query.Next()) {
-    const sql::Statement& row = query.Row();
-    ordered_json item = ordered_json::object();
-    for (std::size_t i = 0; i < source.columns.size(); ++i) {
-      const ListColumn& column = source.columns[i];
-      int index = indexes[i];
-      switch (column.kind) {
-        case K::Text: item[column.key] = row.Text(index); break;
-        case K::Real: item[column.key] = row.Real(index); break;
-        case K::Integer: item[column.key] = row.Int(index); break;
-        case K::OccupiedFlag: item[column.key] = row.Int(index) == 1; break;
-        case K::Minutes: item[column.key] = row.Text(index).substr(0, 16); break;
+  if (!query.Eof()) {
+    std::vector<int> indexes;  // looked up once, not per row
+    for (const ListColumn& column : source.columns) indexes.push_back(query.ColumnIndex(column.column));
+    if (firstOf) first = query.Text(firstOf);
+    for (; !query.Eof(); query.Next()) {
+      const sql::Statement& row = query.Row();
+      writer.BeginObject();
+      for (std::size_t i = 0; i < source.columns.size(); ++i) {
+        const ListColumn& column = source.columns[i];
+        int index = indexes[i];
+        writer.Key(column.key);
+        switch (column.kind) {
+          case K::Text: writer.Text(row.TextView(index)); break;
+          case K::Real: writer.Real(row.Real(index)); break;
+          case K::Integer: writer.Integer(row.Int(index)); break;
+          case K::OccupiedFlag: writer.Bool(row.Int(index) == 1); break;
+          case K::Minutes: writer.Text(row.TextView(index).substr(0, 16)); break;
+        }
       }
+      writer.EndObject();
     }
-    rows.push_back(std::move(item));
   }
-  return rows;
+  writer.EndArray();
+  return first;
 }
 
 ordered_json Kpis(const TPortfolioSummary& s) {
@@ -199,32 +216,45 @@ std::string BuildStateJson(TZidiDB& db) {
   TPropertySettings settings = db.LoadSettings();
   TPortfolioSummary summary = db.GetSummary();
 
-  ordered_json state = ordered_json::object();
-  state["settings"] = SettingsToJson(settings);
-  state["kpis"] = Kpis(summary);
-  state["totalExpensesKES"] = summary.totalExpensesKES;
-  state["netLandlordIncomeKES"] = summary.netLandlordIncomeKES;
-  state["progress"] = Progress(summary);
-  state["units"] = ReadList(db, kUnits);
-  state["bills"] = ReadList(db, kBills);
-  state["receipts"] = ReadList(db, kReceipts);
+  // The document is written as text from the start; a tree of every unit first, on the
+  // fresh thread each request runs on, cost more than the queries behind it.
+  std::string out;
+  out.reserve(kFixedPartBytes + kBytesPerUnit * static_cast<std::size_t>(std::max(summary.totalUnits, 0)));
+  JsonTextWriter writer(out);
+  writer.BeginObject();
+  writer.Key("settings");
+  writer.Value(SettingsToJson(settings));
+  writer.Key("kpis");
+  writer.Value(Kpis(summary));
+  writer.Key("totalExpensesKES");
+  writer.Real(summary.totalExpensesKES);
+  writer.Key("netLandlordIncomeKES");
+  writer.Real(summary.netLandlordIncomeKES);
+  writer.Key("progress");
+  writer.Value(Progress(summary));
+  WriteList(writer, db, kUnits);
+  WriteList(writer, db, kBills);
+  std::optional<std::string> newestReceiptNo = WriteList(writer, db, kReceipts, "receipt_no");
 
   std::string latestHtml, latestThermal;
   TRentReceiptRecord newest;
-  if (!state["receipts"].empty() &&
-      db.GetReceipt(state["receipts"][0]["receiptNo"].get<std::string>(), newest)) {
+  if (newestReceiptNo && db.GetReceipt(*newestReceiptNo, newest)) {
     latestHtml = OfficialReceiptHtml(newest, settings);
     latestThermal = ThermalReceipt(newest, settings);
   }
-  state["latestReceiptHTML"] = latestHtml;
-  state["latestThermal"] = latestThermal;
+  writer.Key("latestReceiptHTML");
+  writer.Text(latestHtml);
+  writer.Key("latestThermal");
+  writer.Text(latestThermal);
 
-  state["unmatched"] = ReadList(db, kUnmatched);
-  state["sms"] = ReadList(db, kSms);
-  state["zidiExpenses"] = ReadList(db, kExpenses);
-  state["depositSettlements"] = ReadList(db, kSettlements);
-  state["defaultReportHTML"] = TReceiptFormatter(db).BuildReportHtml("summary", 0);
-  return DumpJson(state);
+  WriteList(writer, db, kUnmatched);
+  WriteList(writer, db, kSms);
+  WriteList(writer, db, kExpenses);
+  WriteList(writer, db, kSettlements);
+  writer.Key("defaultReportHTML");
+  writer.Text(TReceiptFormatter(db).BuildReportHtml("summary", 0));
+  writer.EndObject();
+  return out;
 }
 
 }  // namespace kodiva

@@ -66,6 +66,8 @@ class Statement {
   int ColumnIndex(std::string_view name) const;  // throws when the column is unknown
   bool IsNull(int column) const;
   std::string Text(int column) const;  // NULL reads as ""
+  // The text without a copy; valid until the statement steps or reads the column again.
+  std::string_view TextView(int column) const;
   std::int64_t Int(int column) const;
   double Real(int column) const;
 

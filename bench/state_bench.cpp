@@ -1,0 +1,349 @@
+// kodiva_bench: what "/api/state" costs on a large property, against the bare cost of the
+// SQL it runs. See bench/README.md.
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/ledger_routes.h"
+#include "api/state_document.h"
+#include "api/zidi_api_thread.h"
+#include "common/clock.h"
+#include "large_property.h"
+#include "ledger/schema.h"
+#include "ledger/zidi_db.h"
+#include "platform/network.h"
+#include "platform/sqlite.h"
+
+namespace kodiva::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct TOptions {
+  TLargePropertySize size;
+  std::string dbPath;  // empty: a temporary database, removed at the end
+  std::string dumpPath;
+  int warmup = 3;
+  int iterations = 20;
+  std::uint32_t seed = 20250301;
+};
+
+[[noreturn]] void Usage(const char* problem) {
+  std::cerr << problem << "\n"
+            << "usage: kodiva_bench [--db PATH] [--units N] [--receipts N] [--bills N] [--expenses N]\n"
+               "                    [--unmatched N] [--outbox N] [--settlements N] [--seed N]\n"
+               "                    [--iterations N] [--warmup N] [--dump FILE]\n"
+               "  --db PATH    reuse the database at PATH, or generate it there when it does not exist\n"
+               "  --dump FILE  write the state document (clock fixed) to FILE, to compare builds\n";
+  std::exit(2);
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    if (i + 1 >= argc) Usage(("missing value after " + name).c_str());
+    std::string value = argv[++i];
+    auto number = [&]() {
+      try {
+        std::size_t used = 0;
+        int n = std::stoi(value, &used);
+        if (used == value.size() && n >= 0) return n;
+      } catch (const std::exception&) {
+      }
+      Usage(("not a count: " + name + " " + value).c_str());
+    };
+    if (name == "--db") options.dbPath = value;
+    else if (name == "--dump") options.dumpPath = value;
+    else if (name == "--units") options.size.units = number();
+    else if (name == "--receipts") options.size.receipts = number();
+    else if (name == "--bills") options.size.bills = number();
+    else if (name == "--expenses") options.size.expenses = number();
+    else if (name == "--unmatched") options.size.unmatched = number();
+    else if (name == "--outbox") options.size.outbox = number();
+    else if (name == "--settlements") options.size.settlements = number();
+    else if (name == "--seed") options.seed = static_cast<std::uint32_t>(number());
+    else if (name == "--iterations") options.iterations = std::max(1, number());
+    else if (name == "--warmup") options.warmup = number();
+    else Usage(("unknown option " + name).c_str());
+  }
+  return options;
+}
+
+// A temporary folder removed with everything in it when the benchmark ends.
+class TScratchDir {
+ public:
+  TScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "kodiva_bench_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    path_ = pattern;
+  }
+  ~TScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TScratchDir(const TScratchDir&) = delete;
+  TScratchDir& operator=(const TScratchDir&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct TTimings {
+  std::vector<double> ms;
+  double Median() const {
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+  double Min() const { return *std::min_element(ms.begin(), ms.end()); }
+};
+
+double ElapsedMs(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The runs take turns, one of each per round, so that a burst of load from elsewhere on the
+// machine falls on all of them alike instead of skewing one.
+std::vector<TTimings> MeasureInTurns(const TOptions& options, const std::vector<std::function<void()>>& runs) {
+  for (int i = 0; i < options.warmup; ++i)
+    for (const auto& run : runs) run();
+  std::vector<TTimings> timings(runs.size());
+  for (int i = 0; i < options.iterations; ++i) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      Clock::time_point start = Clock::now();
+      runs[r]();
+      timings[r].ms.push_back(ElapsedMs(start));
+    }
+  }
+  return timings;
+}
+
+// One GET over a fresh loopback connection, as the browser does (the server closes each one).
+std::string HttpGet(std::uint16_t port, const std::string& target) {
+  namespace beast = boost::beast;
+  namespace http = beast::http;
+  boost::asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+  http::request<http::empty_body> request{http::verb::get, target, 11};
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  http::write(stream, request);
+  beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(1ull << 30);
+  http::read(stream, buffer, parser);
+  if (parser.get().result_int() != 200)
+    throw std::runtime_error(target + " answered " + std::to_string(parser.get().result_int()));
+  return std::move(parser.get().body());
+}
+
+// The state document's queries, in the order it runs them: the profile, the five summary
+// queries, the seven lists, the newest receipt, then the summary report's own profile and
+// summary reads.
+const char* const kProfileSql = "SELECT * FROM property_settings WHERE id = 1;";
+const std::vector<std::string> kSummarySql = {
+    "SELECT COUNT(*) AS cnt, COALESCE(SUM(total_paid_kes),0) AS tot, COALESCE(SUM(rent_paid_kes),0) AS rnt, "
+    "COALESCE(SUM(utility_paid_kes),0) AS utl, COALESCE(SUM(deposit_paid_kes),0) AS dep FROM rent_receipts;",
+    "SELECT COUNT(*) AS ucnt, COALESCE(SUM(CASE WHEN occupied=1 THEN 1 ELSE 0 END),0) AS occ, "
+    "COALESCE(SUM(CASE WHEN occupied=0 THEN 1 ELSE 0 END),0) AS vac, "
+    "COALESCE(SUM(CASE WHEN balance_kes>0 THEN balance_kes ELSE 0 END),0) AS arr, "
+    "COALESCE(SUM(deposit_held),0) AS dheld, "
+    "COALESCE(SUM(CASE WHEN occupied=1 THEN monthly_rent ELSE 0 END),0) AS exp_rnt FROM units;",
+    "SELECT COUNT(*) AS cnt FROM mpesa_unmatched WHERE status = 'OPEN';",
+    "SELECT COUNT(*) AS cnt FROM sms_outbox WHERE status = 'QUEUED';",
+    "SELECT COALESCE(SUM(amount_kes), 0) AS etot FROM zidi_expenses;"};
+const std::vector<std::string> kListSql = {
+    "SELECT * FROM units ORDER BY unit_code ASC;",
+    "SELECT b.*, u.unit_code, u.tenant_name FROM monthly_bills b JOIN units u ON u.id = b.unit_id "
+    "ORDER BY b.id DESC LIMIT 40;",
+    "SELECT r.*, u.unit_code FROM rent_receipts r JOIN units u ON u.id = r.unit_id ORDER BY r.id DESC LIMIT 50;",
+    "SELECT * FROM mpesa_unmatched ORDER BY status DESC, id DESC LIMIT 40;",
+    "SELECT * FROM sms_outbox ORDER BY id DESC LIMIT 40;",
+    "SELECT * FROM zidi_expenses ORDER BY expense_date DESC, id DESC LIMIT 80;",
+    "SELECT * FROM deposit_settlements ORDER BY settle_date DESC, id DESC LIMIT 80;"};
+const char* const kReceiptSql =
+    "SELECT r.*, u.unit_code FROM rent_receipts r JOIN units u ON u.id = r.unit_id "
+    "WHERE r.receipt_no = :rno LIMIT 1;";
+constexpr std::size_t kReceiptsList = 2;
+const std::vector<std::string> kListLabels = {"list: units (all)",    "list: bills",        "list: receipts",
+                                              "list: unmatched",      "list: sms",          "list: expenses",
+                                              "list: settlements"};
+
+// The same queries straight through the SQLite C API on a connection of their own with the
+// ledger's connection settings: every row stepped, every column read, nothing built.
+class TRawSql {
+ public:
+  explicit TRawSql(const std::string& path) : connection_(path) {
+    connection_.ExecIgnoringErrors(std::string(kConnectionSettingsSql));
+  }
+
+  void RunAll() {
+    step_ = 0;
+    Run("profile", kProfileSql);
+    for (const std::string& sqlText : kSummarySql) Run(SummaryLabel(sqlText), sqlText);
+    std::string newest;
+    for (std::size_t i = 0; i < kListSql.size(); ++i)
+      Run(kListLabels[i], kListSql[i], i == kReceiptsList ? &newest : nullptr);
+    if (!newest.empty()) Run("newest receipt", kReceiptSql, nullptr, &newest);
+    Run("report: profile", kProfileSql);
+    for (const std::string& sqlText : kSummarySql) Run("report: " + SummaryLabel(sqlText), sqlText);
+  }
+
+  // Each query's own times, in the order they run.
+  const std::vector<std::pair<std::string, TTimings>>& PerQuery() const { return perQuery_; }
+  std::uint64_t Checksum() const { return checksum_; }
+
+ private:
+  using StatementHandle = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+  static std::string SummaryLabel(const std::string& sqlText) {
+    return "summary: " + sqlText.substr(sqlText.rfind("FROM ") + 5, sqlText.find(';') - sqlText.rfind("FROM ") - 5);
+  }
+
+  void Run(const std::string& label, const std::string& sqlText, std::string* firstText = nullptr,
+           const std::string* bound = nullptr) {
+    Clock::time_point start = Clock::now();
+    RunQuery(sqlText, firstText, bound);
+    if (perQuery_.size() <= step_) perQuery_.emplace_back(label, TTimings{});
+    perQuery_[step_++].second.ms.push_back(ElapsedMs(start));
+  }
+
+  void RunQuery(const std::string& sqlText, std::string* firstText, const std::string* bound) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(connection_.Handle(), sqlText.c_str(), static_cast<int>(sqlText.size()), &raw,
+                           nullptr) != SQLITE_OK)
+      throw sql::Error(sqlite3_errmsg(connection_.Handle()));
+    StatementHandle statement(raw, &sqlite3_finalize);
+    if (bound)
+      sqlite3_bind_text(raw, 1, bound->data(), static_cast<int>(bound->size()), SQLITE_TRANSIENT);
+    const int columns = sqlite3_column_count(raw);
+    bool first = true;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(raw, c)) {
+          case SQLITE_INTEGER: checksum_ += static_cast<std::uint64_t>(sqlite3_column_int64(raw, c)); break;
+          case SQLITE_FLOAT: checksum_ += static_cast<std::uint64_t>(sqlite3_column_double(raw, c)); break;
+          case SQLITE_TEXT: {
+            const unsigned char* text = sqlite3_column_text(raw, c);
+            int bytes = sqlite3_column_bytes(raw, c);
+            checksum_ += static_cast<std::uint64_t>(bytes) + (bytes ? text[0] : 0);
+            if (first && firstText && std::string_view(sqlite3_column_name(raw, c)) == "receipt_no")
+              firstText->assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+            break;
+          }
+          default: break;
+        }
+      }
+      first = false;
+    }
+    if (rc != SQLITE_DONE) throw sql::Error(sqlite3_errmsg(connection_.Handle()));
+  }
+
+  sql::Connection connection_;
+  std::uint64_t checksum_ = 0;
+  std::vector<std::pair<std::string, TTimings>> perQuery_;
+  std::size_t step_ = 0;
+};
+
+void PrintRow(const char* label, const TTimings& t, const TTimings* baseline) {
+  std::printf("  %-38s %10.2f %10.2f", label, t.Median(), t.Min());
+  if (baseline)
+    std::printf(" %9.2fx %9.2fx", t.Median() / baseline->Median(), t.Min() / baseline->Min());
+  std::printf("\n");
+}
+
+int Run(const TOptions& options) {
+  TScratchDir scratch;
+  std::string dbPath = options.dbPath.empty() ? (scratch.Path() / "data" / "kodiva.sqlite3").string() : options.dbPath;
+  if (options.dbPath.empty() || !fs::exists(dbPath)) {
+    std::printf("Generating %d units, %d receipts, %d bills, %d expenses, %d unmatched, %d outbox, %d settlements...\n",
+                options.size.units, options.size.receipts, options.size.bills, options.size.expenses,
+                options.size.unmatched, options.size.outbox, options.size.settlements);
+    std::fflush(stdout);
+    fs::create_directories(fs::absolute(dbPath).parent_path());
+    Clock::time_point start = Clock::now();
+    GenerateLargeProperty(dbPath, options.size, options.seed);
+    std::printf("  generated in %.1f s\n", ElapsedMs(start) / 1000);
+  } else {
+    std::printf("Reusing %s\n", dbPath.c_str());
+  }
+
+  // The documents print the date and time; one fixed instant keeps every build's output equal.
+  ScopedClock clock(1740823200);  // 2025-03-01 10:00 UTC
+
+  TZidiDB db(dbPath);
+  TPortfolioSummary summary = db.GetSummary();
+  std::printf("Database %s: %.1f MB; %d units, %d receipts\n", dbPath.c_str(),
+              static_cast<double>(fs::file_size(dbPath)) / (1024 * 1024), summary.totalUnits, summary.receiptCount);
+
+  fs::path appDir = scratch.Path() / "app";
+  fs::create_directories(appDir);
+  TZidiApiThread api(MakeLedgerRoutes(db, appDir.string()), appDir.string(), 0);
+  api.Start();
+  for (int i = 0; i < 500 && (api.Port() == 0 || !CanConnect(api.Port())); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (api.Port() == 0 || !CanConnect(api.Port())) throw std::runtime_error("the API server did not start");
+  const std::uint16_t port = api.Port();
+
+  std::string direct = BuildStateJson(db);
+  std::string overHttp = HttpGet(port, "/api/state");
+  if (overHttp != direct) throw std::runtime_error("the HTTP document differs from BuildStateJson's");
+  if (!options.dumpPath.empty()) std::ofstream(options.dumpPath, std::ios::binary) << direct;
+  std::printf("State document: %.1f KB\n", static_cast<double>(direct.size()) / 1024);
+
+  TRawSql raw(dbPath);
+  std::size_t sink = 0;
+  std::printf("Timing %d iterations after %d warm-up runs...\n\n", options.iterations, options.warmup);
+  std::fflush(stdout);
+  std::vector<TTimings> timings = MeasureInTurns(options, {[&] { sink += HttpGet(port, "/api/state").size(); },
+                                                          [&] { sink += BuildStateJson(db).size(); },
+                                                          [&] { raw.RunAll(); }});
+  const TTimings& served = timings[0];
+  const TTimings& built = timings[1];
+  const TTimings& sqlOnly = timings[2];
+  api.StopServer();
+
+  std::printf("  %-38s %10s %10s %10s %10s\n", "", "median ms", "min ms", "x SQL med", "x SQL min");
+  PrintRow("(a) GET /api/state over loopback HTTP", served, &sqlOnly);
+  PrintRow("(b) BuildStateJson called directly", built, &sqlOnly);
+  PrintRow("(c) the same SQL alone (20 queries)", sqlOnly, nullptr);
+  double worst = std::max(served.Median() / sqlOnly.Median(), built.Median() / sqlOnly.Median());
+  std::printf("\n  target: the state document costs at most 1.5x the SQL alone -> %s (worst median ratio %.2fx)\n",
+              worst <= 1.5 ? "MET" : "NOT MET", worst);
+  std::printf("\n  The SQL alone, query by query (median / min ms, warm-up runs included):\n");
+  for (const auto& [label, t] : raw.PerQuery()) std::printf("    %-56s %8.2f %8.2f\n", label.c_str(), t.Median(), t.Min());
+  std::printf("  (checksums %llu %zu)\n", static_cast<unsigned long long>(raw.Checksum()), sink);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kodiva::bench
+
+int main(int argc, char** argv) {
+  try {
+    return kodiva::bench::Run(kodiva::bench::ParseOptions(argc, argv));
+  } catch (const std::exception& error) {
+    std::cerr << "kodiva_bench: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Writes a JSON document straight into one text, member by member, for replies too large
+// to build as a tree first. The output is byte for byte what DumpJson gives for the same
+// tree: compact, UTF-8 kept, invalid UTF-8 from stored data replaced.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/json_reply.h"
+
+namespace kodiva {
+
+class JsonTextWriter {
+ public:
+  explicit JsonTextWriter(std::string& out);
+  ~JsonTextWriter();
+  JsonTextWriter(const JsonTextWriter&) = delete;
+  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+
+  void BeginObject();
+  void EndObject();
+  void BeginArray();
+  void EndArray();
+  // A member's name; its value follows.
+  void Key(std::string_view name);
+
+  void Text(std::string_view text);
+  void Real(double value);
+  void Integer(std::int64_t value);
+  void Bool(bool value);
+  // A small value already built as a tree.
+  void Value(const ordered_json& value);
+
+ private:
+  struct Impl;
+  void BeforeValue();
+  void WriteText(std::string_view text);
+  void Open(char bracket);
+  void Close(char bracket);
+
+  std::string& out_;
+  std::unique_ptr<Impl> impl_;
+  std::vector<bool> firstInLevel_;  // one per open object or array
+  bool afterKey_ = false;
+};
+
+}  // namespace kodiva

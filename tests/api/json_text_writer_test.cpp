@@ -1,0 +1,84 @@
+#include "api/json_text_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace kodiva {
+namespace {
+
+// Writes a tree through the writer's calls, member by member, as a large reply is written.
+void WriteTree(JsonTextWriter& writer, const ordered_json& value) {
+  if (value.is_object()) {
+    writer.BeginObject();
+    for (const auto& [key, member] : value.items()) {
+      writer.Key(key);
+      WriteTree(writer, member);
+    }
+    writer.EndObject();
+  } else if (value.is_array()) {
+    writer.BeginArray();
+    for (const ordered_json& element : value) WriteTree(writer, element);
+    writer.EndArray();
+  } else if (value.is_string()) {
+    writer.Text(value.get_ref<const std::string&>());
+  } else if (value.is_number_float()) {
+    writer.Real(value.get<double>());
+  } else if (value.is_number_integer()) {
+    writer.Integer(value.get<std::int64_t>());
+  } else if (value.is_boolean()) {
+    writer.Bool(value.get<bool>());
+  } else {
+    writer.Value(value);
+  }
+}
+
+std::string Written(const ordered_json& value) {
+  std::string out;
+  JsonTextWriter writer(out);
+  WriteTree(writer, value);
+  return out;
+}
+
+TEST(JsonTextWriterTest, WritesWhatTheWholeTreeDumpWrites) {
+  const std::string invalidUtf8 = std::string("Jo") + '\xff' + "n" + '\xc3';
+  const std::vector<ordered_json> cases = {
+      ordered_json::object(),
+      ordered_json::array(),
+      ordered_json{{"a", ordered_json::array()}, {"b", ordered_json::object()}, {"c", nullptr}},
+      ordered_json{{"zeta", 1}, {"alpha", 2}},  // insertion order kept
+      ordered_json::array({1, 2.5, "x", true, false, nullptr, ordered_json::array({ordered_json::object()})}),
+      ordered_json{{"money", ordered_json::array({15000.0, 0.1 + 0.2, 1e21, -0.0, 123456789.125, 1e-7})},
+                   {"ints", ordered_json::array({std::int64_t{-5}, std::numeric_limits<std::int64_t>::max()})}},
+      ordered_json{{"escapes", "\"Q\" \\ back\nline\ttab \x01\x1f </script> & <b>"},
+                   {"utf8", "Wanjik\xc5\xa9 \xe2\x80\x94 KES"},
+                   {"invalid", invalidUtf8}},
+      ordered_json{{"rows", ordered_json::array({ordered_json{{"id", 1}, {"on", true}},
+                                                  ordered_json{{"id", 2}, {"on", false}}})},
+                   {"tail", "end"}},
+  };
+  for (const ordered_json& value : cases) EXPECT_EQ(Written(value), DumpJson(value)) << DumpJson(value);
+}
+
+TEST(JsonTextWriterTest, BuiltPiecesSitAmongWrittenMembers) {
+  ordered_json piece{{"x", 1}, {"y", ordered_json::array({"a", "b"})}};
+  std::string out;
+  JsonTextWriter writer(out);
+  writer.BeginObject();
+  writer.Key("first");
+  writer.Value(piece);
+  writer.Key("list");
+  writer.BeginArray();
+  writer.Value(piece);
+  writer.Text("t");
+  writer.Value(piece);
+  writer.EndArray();
+  writer.Key("last");
+  writer.Value(piece);
+  writer.EndObject();
+  ordered_json expected{{"first", piece}, {"list", ordered_json::array({piece, "t", piece})}, {"last", piece}};
+  EXPECT_EQ(out, DumpJson(expected));
+}
+
+}  // namespace
+}  // namespace kodiva
