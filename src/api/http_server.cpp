@@ -52,13 +52,13 @@ HttpRequest ToRequest(const http::request<http::string_body>& message) {
   return request;
 }
 
-void WriteReply(tcp::socket& socket, asio::io_context& ioc, const HttpResponse& reply) {
+void WriteReply(tcp::socket& socket, asio::io_context& ioc, HttpResponse reply) {
   http::response<http::string_body> message{static_cast<http::status>(reply.status), 11};
   message.set(http::field::server, "Kodiva");
   message.set(http::field::content_type, reply.contentType);
   for (const auto& [name, value] : reply.headers) message.set(name, value);
   message.set(http::field::connection, "close");
-  message.body() = reply.body;
+  message.body() = std::move(reply.body);
   message.keep_alive(false);
   message.prepare_payload();
   asio::steady_timer timer(ioc);
@@ -198,7 +198,7 @@ void HttpServer::ServeConnection(int socketHandle) {
   } catch (const std::exception& error) {
     response = PlainReply(500, std::string("Internal error: ") + error.what());
   }
-  WriteReply(socket, ioc, response);
+  WriteReply(socket, ioc, std::move(response));
 }
 
 }  // namespace kodiva
