@@ -48,7 +48,6 @@ class HttpServer {
   struct Impl;
   void ServeConnectionLater(int socketHandle);
   void ServeConnection(int socketHandle);
-  friend struct Impl;
 
   Handler handler_;
   HttpLimits limits_;
