@@ -73,6 +73,10 @@ inline std::string CsvFileNotFound(const std::string& path) { return "CSV file n
 inline std::string MatchedFromPaybillNote(const std::string& account) {
   return "Matched from Paybill CSV (" + account + ")";
 }
+inline std::string PaybillRowNotMarked(const std::string& receiptNo, const std::string& databaseMessage) {
+  return "Receipt " + receiptNo + " was saved, but the Paybill payment could not be marked as matched: " +
+         databaseMessage;
+}
 inline std::string AssignedPaybillNote(const std::string& accountHint) { return "Assigned Paybill (" + accountHint + ")"; }
 
 // Expenses and deposit settlements.

@@ -127,17 +127,18 @@ bool TZidiDB::AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRe
   }
   TPaybillSplit split = SplitPaybillAmount(amount, monthlyRent);
 
-  // The receipt and the parked row's new status commit together: a row can never be left
-  // 'OPEN' behind a receipt that already took its code, nor be assigned twice.
-  auto markMatched = [unmatchedId](TZidiWrite& w, const TRentReceiptRecord& made) {
-    w.Execute(
-        "UPDATE mpesa_unmatched SET status = 'MATCHED', matched_receipt_no = :rno "
-        "WHERE id = :id AND status = 'OPEN';",
-        {{"rno", made.receipt_no}, {"id", std::int64_t{unmatchedId}}});
-    if (w.Query("SELECT changes() AS n;").Int("n") != 1) throw sql::Error(msg::kUnmatchedRowRequired);
-  };
-  return RecordPaymentWith(unitId, msg::kPaybillPaymentMode, code, split.rentPart, split.utilityPart, 0,
-                           msg::AssignedPaybillNote(accountHint), markMatched, receipt, errorMessage);
+  if (!RecordPayment(unitId, msg::kPaybillPaymentMode, code, split.rentPart, split.utilityPart, 0,
+                     msg::AssignedPaybillNote(accountHint), receipt, errorMessage))
+    return false;
+  // The payment was really received, so its receipt stands even when the row cannot be
+  // marked; the landlord is told so in plain words rather than with an empty message.
+  WriteError error = Write("UPDATE mpesa_unmatched SET status = 'MATCHED', matched_receipt_no = :rno WHERE id = :id;",
+                           {{"rno", receipt.receipt_no}, {"id", std::int64_t{unmatchedId}}});
+  if (error) {
+    errorMessage = msg::PaybillRowNotMarked(receipt.receipt_no, *error);
+    return false;
+  }
+  return true;
 }
 
 bool TZidiDB::WritePaybillTemplate(const std::string& filePath) {

@@ -28,14 +28,6 @@ std::string TZidiDB::NextReceiptNo() {
 bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode, const std::string& mpesaCode,
                             double rentPart, double utilityPart, double depositPart, const std::string& notes,
                             TRentReceiptRecord& receipt, std::string& errorMessage) {
-  return RecordPaymentWith(unitId, paymentMode, mpesaCode, rentPart, utilityPart, depositPart, notes, {}, receipt,
-                           errorMessage);
-}
-
-bool TZidiDB::RecordPaymentWith(std::int32_t unitId, const std::string& paymentMode, const std::string& mpesaCode,
-                                double rentPart, double utilityPart, double depositPart, const std::string& notes,
-                                const ReceiptExtra& extra, TRentReceiptRecord& receipt,
-                                std::string& errorMessage) {
   receipt = TRentReceiptRecord{};
   errorMessage.clear();
   if (rentPart < 0) rentPart = 0;
@@ -127,7 +119,6 @@ bool TZidiDB::RecordPaymentWith(std::int32_t unitId, const std::string& paymentM
                                            record.receipt_no, balanceAfter, name)},
            {"ts", record.created_at}});
     }
-    if (extra) extra(w, record);
   });
   if (error) {
     errorMessage = *error;

@@ -120,12 +120,6 @@ class TZidiDB {
   TPortfolioSummary GetSummary();
 
  private:
-  // A payment's extra statements, run in the receipt's own transaction after its rows.
-  using ReceiptExtra = std::function<void(TZidiWrite&, const TRentReceiptRecord&)>;
-  bool RecordPaymentWith(std::int32_t unitId, const std::string& paymentMode, const std::string& mpesaCode,
-                         double rentPart, double utilityPart, double depositPart, const std::string& notes,
-                         const ReceiptExtra& extra, TRentReceiptRecord& receipt, std::string& errorMessage);
-
   std::string databasePath_;
   std::unique_ptr<sql::Connection> connection_;
 };

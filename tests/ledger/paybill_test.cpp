@@ -202,21 +202,24 @@ TEST_F(PaybillTest, AssignmentToAMissingUnitOrAFailedStatusUpdateLeavesTheRowOpe
   EXPECT_FALSE(db_.AssignUnmatched(rowId, 4242, r, error));
   EXPECT_EQ(error, msg::kRegisterUnitFirst);
 
-  // The receipt and the status change are one transaction: when the update fails, no receipt
-  // is left holding the code, the row stays open, and the reply says why.
+  // When the row cannot be marked, the payment's receipt stands and the reply says so plainly.
   ASSERT_FALSE(db_.Write(
       "CREATE TRIGGER refuse_match BEFORE UPDATE ON mpesa_unmatched BEGIN SELECT RAISE(ABORT, 'disk I/O error'); "
       "END;"));
-  std::string before = Snapshot();
+  std::int64_t receiptsBefore = Count("rent_receipts", "1=1");
   EXPECT_FALSE(db_.AssignUnmatched(rowId, a1, r, error));
-  EXPECT_EQ(error, "disk I/O error");
-  EXPECT_EQ(Snapshot(), before);
-
-  ASSERT_FALSE(db_.Write("DROP TRIGGER refuse_match;"));
-  ASSERT_TRUE(db_.AssignUnmatched(rowId, a1, r, error)) << error;
+  EXPECT_EQ(error, msg::PaybillRowNotMarked(r.receipt_no, "disk I/O error"));
+  EXPECT_NE(error.find("was saved"), std::string::npos);
+  EXPECT_EQ(Count("rent_receipts", "1=1"), receiptsBefore + 1);
   EXPECT_EQ(r.rent_paid_kes, 4000);
   EXPECT_EQ(r.utility_paid_kes, 1000);
-  EXPECT_EQ(Count("mpesa_unmatched", "status = 'OPEN'"), 0);
+  EXPECT_EQ(Count("mpesa_unmatched", "status = 'OPEN'"), 1);
+
+  // Assigning it again cannot receipt the same code twice.
+  ASSERT_FALSE(db_.Write("DROP TRIGGER refuse_match;"));
+  EXPECT_FALSE(db_.AssignUnmatched(rowId, a1, r, error));
+  EXPECT_EQ(error.rfind("DUPLICATE BLOCKED", 0), 0u) << error;
+  EXPECT_EQ(Count("rent_receipts", "1=1"), receiptsBefore + 1);
 }
 
 TEST_F(PaybillTest, TemplateHoldsExactlyTheHeaderLine) {
