@@ -9,6 +9,7 @@
 
 #include "documents/html_blocks.h"
 #include "documents/html_check.h"
+#include "documents/sample_receipt.h"
 #include "ledger/money.h"
 
 namespace kodiva {
@@ -31,14 +32,7 @@ class OfficialReceiptTest : public ::testing::Test {
     profile.serviceLabel = "Garbage";
     profile.sign3Title = "Caretaker";
 
-    receipt.receipt_no = "RCT-20250305-0001";
-    receipt.created_at = "2025-03-05 14:30:12";
-    receipt.unit_code = "A1";
-    receipt.tenant_name = "Jane Wanjiru";
-    receipt.payment_mode = "M-Pesa";
-    receipt.mpesa_code = "SC12AB34CD";
-    receipt.rent_paid_kes = 10000;
-    receipt.total_paid_kes = 10000;
+    receipt = testing::SampleReceipt();
   }
 
   std::string Html() const { return OfficialReceiptHtml(receipt, profile); }
