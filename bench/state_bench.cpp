@@ -157,8 +157,8 @@ std::string HttpGet(std::uint16_t port, const std::string& target) {
 }
 
 // The state document's queries, in the order it runs them: the profile, the five summary
-// queries, the seven lists, the newest receipt, then the summary report's own profile and
-// summary reads.
+// queries, the seven lists and the newest receipt. The summary report reuses the profile and
+// summary already read.
 const char* const kProfileSql = "SELECT * FROM property_settings WHERE id = 1;";
 const std::vector<std::string> kSummarySql = {
     "SELECT COUNT(*) AS cnt, COALESCE(SUM(total_paid_kes),0) AS tot, COALESCE(SUM(rent_paid_kes),0) AS rnt, "
@@ -204,8 +204,6 @@ class TRawSql {
     for (std::size_t i = 0; i < kListSql.size(); ++i)
       Run(kListLabels[i], kListSql[i], i == kReceiptsList ? &newest : nullptr);
     if (!newest.empty()) Run("newest receipt", kReceiptSql, nullptr, &newest);
-    Run("report: profile", kProfileSql);
-    for (const std::string& sqlText : kSummarySql) Run("report: " + SummaryLabel(sqlText), sqlText);
   }
 
   // Each query's own times, in the order they run.
@@ -326,7 +324,7 @@ int Run(const TOptions& options) {
   std::printf("  %-38s %10s %10s %10s %10s\n", "", "median ms", "min ms", "x SQL med", "x SQL min");
   PrintRow("(a) GET /api/state over loopback HTTP", served, &sqlOnly);
   PrintRow("(b) BuildStateJson called directly", built, &sqlOnly);
-  PrintRow("(c) the same SQL alone (20 queries)", sqlOnly, nullptr);
+  PrintRow("(c) the same SQL alone (14 queries)", sqlOnly, nullptr);
   double worst = std::max(served.Median() / sqlOnly.Median(), built.Median() / sqlOnly.Median());
   std::printf("\n  target: the state document costs at most 1.5x the SQL alone -> %s (worst median ratio %.2fx)\n",
               worst <= 1.5 ? "MET" : "NOT MET", worst);

@@ -252,7 +252,7 @@ std::string BuildStateJson(TZidiDB& db) {
   WriteList(writer, db, kExpenses);
   WriteList(writer, db, kSettlements);
   writer.Key("defaultReportHTML");
-  writer.Text(TReceiptFormatter(db).BuildReportHtml("summary", 0));
+  writer.Text(TReceiptFormatter(db).BuildReportHtml("summary", 0, settings, summary));
   writer.EndObject();
   return out;
 }

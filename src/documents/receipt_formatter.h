@@ -22,6 +22,9 @@ class TReceiptFormatter {
   // One of "rentroll", "water", "unit" (tenant statement of unitId), "expenses"; any other
   // kind gives the landlord's MRI summary. Database errors propagate.
   std::string BuildReportHtml(const std::string& kind, std::int32_t unitId);
+  // The same, from a profile and summary the caller has just read, so they are not read twice.
+  std::string BuildReportHtml(const std::string& kind, std::int32_t unitId, const TPropertySettings& profile,
+                              const TPortfolioSummary& summary);
 
   // The report as a complete A4 page at path (folders created, any old file replaced).
   // Returns true; folder, file and database errors propagate.

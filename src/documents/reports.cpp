@@ -101,8 +101,11 @@ std::string SignatureBlock(const TPropertySettings& profile) {
 }  // namespace
 
 std::string TReceiptFormatter::BuildReportHtml(const std::string& kind, std::int32_t unitId) {
-  const TPropertySettings profile = db_.LoadSettings();
-  const TPortfolioSummary summary = db_.GetSummary();
+  return BuildReportHtml(kind, unitId, db_.LoadSettings(), db_.GetSummary());
+}
+
+std::string TReceiptFormatter::BuildReportHtml(const std::string& kind, std::int32_t unitId,
+                                               const TPropertySettings& profile, const TPortfolioSummary& summary) {
   const std::string brand = HtmlEscape(BrandColor(profile));
   const std::int32_t statementUnit = unitId < 1 ? 1 : unitId;
 
