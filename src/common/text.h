@@ -9,6 +9,5 @@ namespace kodiva {
 std::string Trim(std::string_view text);
 std::string ToLower(std::string_view text);  // ASCII letters only
 std::string ToUpper(std::string_view text);  // ASCII letters only
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 }  // namespace kodiva

@@ -39,7 +39,7 @@ bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode,
     return false;
   }
   std::string code = ToUpper(Trim(mpesaCode));
-  if (code.empty() && paymentMode.size() == 14 && StartsWithNoCase(paymentMode, msg::kPaybillPaymentMode)) {
+  if (code.empty() && ToLower(paymentMode) == ToLower(msg::kPaybillPaymentMode)) {
     errorMessage = msg::kMpesaCodeRequired;
     return false;
   }

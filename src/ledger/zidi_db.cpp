@@ -92,8 +92,4 @@ WriteError TZidiDB::WriteAll(const std::function<void(TZidiWrite&)>& body) {
   }
 }
 
-void TZidiDB::WriteDirect(const std::string& sqlText) {
-  if (WriteError error = Write(sqlText)) throw sql::Error(*error);
-}
-
 }  // namespace kodiva

@@ -65,8 +65,6 @@ class TZidiDB {
   WriteError Write(const std::string& sqlText, const sql::Params& params = {});
   // Write pattern, several statements in one transaction: all of them or none.
   WriteError WriteAll(const std::function<void(TZidiWrite&)>& body);
-  // Direct write: the error propagates to the caller after the rollback.
-  void WriteDirect(const std::string& sqlText);
 
   void CreateSchema();
   void EnsureProfile();

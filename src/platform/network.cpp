@@ -24,13 +24,6 @@ std::vector<std::string> LocalIPv4Addresses() {
   return addresses;
 }
 
-std::string LanAddress() {
-  for (const std::string& address : LocalIPv4Addresses())
-    if (address.starts_with("192.168.") || address.starts_with("10.") || address.starts_with("172."))
-      return address;
-  return {};
-}
-
 bool CanConnect(std::uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return false;
