@@ -91,12 +91,10 @@ std::uint16_t HttpServer::Listen(std::uint16_t port) {
 
 void HttpServer::Run() {
   if (stopped_) return;
-  active_ = true;
   impl_->Accept(*this);
   impl_->ioc.run();
   boost::system::error_code ignored;
   impl_->acceptor.close(ignored);
-  active_ = false;
   std::unique_lock lock(connectionsMutex_);
   connectionsDone_.wait(lock, [this] { return openConnections_ == 0; });
 }

@@ -42,7 +42,6 @@ class HttpServer {
   void Run();
   // Ends Run(). Safe from any thread, more than once, and before Run().
   void Stop();
-  bool Active() const { return active_; }
 
  private:
   struct Impl;
@@ -52,7 +51,6 @@ class HttpServer {
   Handler handler_;
   HttpLimits limits_;
   std::unique_ptr<Impl> impl_;
-  std::atomic<bool> active_{false};
   std::atomic<bool> stopped_{false};
   std::mutex connectionsMutex_;
   std::condition_variable connectionsDone_;

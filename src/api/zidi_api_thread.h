@@ -32,7 +32,6 @@ class TZidiApiThread {
   void StopServer();
   void WaitFor();
   std::uint16_t Port() const { return port_; }
-  const std::string& AppDir() const { return appDir_; }
 
   void SetSuiteRouter(std::unique_ptr<SuiteRouter> suite) { suite_ = std::move(suite); }
 
