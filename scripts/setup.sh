@@ -9,6 +9,8 @@ packages=(
   libsqlite3-dev libboost1.81-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev
   fonts-font-awesome xdg-utils
+  libgtk-3-dev libwebkit2gtk-4.1-dev libpng-dev
+  xvfb xauth xdotool desktop-file-utils dpkg-dev
 )
 if [ "${KODIVA_WITH_BROWSER:-0}" = 1 ]; then
   packages+=(chromium)

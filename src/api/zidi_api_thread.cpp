@@ -19,6 +19,12 @@ TZidiApiThread::TZidiApiThread(std::unique_ptr<LedgerRouter> ledger, std::string
       limits_(limits),
       localAddresses_(LocalIPv4Addresses()) {
   if (appDir_.empty() || appDir_.back() != '/') appDir_ += '/';
+  uiDir_ = appDir_ + "ui/";
+}
+
+void TZidiApiThread::SetUiFolder(std::string uiDir) {
+  if (uiDir.empty() || uiDir.back() != '/') uiDir += '/';
+  uiDir_ = std::move(uiDir);
 }
 
 TZidiApiThread::~TZidiApiThread() {
@@ -78,11 +84,11 @@ void TZidiApiThread::HandleRequest(const HttpRequest& request, HttpResponse& res
     }
   }
   if (path.empty() || path == "/") {
-    ServeStaticFile(appDir_ + "ui/index.html", "text/html; charset=utf-8", response);
+    ServeStaticFile(uiDir_ + "index.html", "text/html; charset=utf-8", response);
     return;
   }
   if (path == "/fonts/fontawesome.ttf") {
-    ServeStaticFile(appDir_ + "ui/fontawesome.ttf", "font/ttf", response);
+    ServeStaticFile(uiDir_ + "fontawesome.ttf", "font/ttf", response);
     return;
   }
   HandleLedgerRequest(request, response);

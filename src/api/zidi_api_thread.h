@@ -33,6 +33,9 @@ class TZidiApiThread {
   void WaitFor();
   std::uint16_t Port() const { return port_; }
 
+  // The interface files; appDir + "ui/" unless set (an installed program reads them
+  // from its install folder while its data lives elsewhere). Set before Start.
+  void SetUiFolder(std::string uiDir);
   void SetSuiteRouter(std::unique_ptr<SuiteRouter> suite) { suite_ = std::move(suite); }
 
   void HandleRequest(const HttpRequest& request, HttpResponse& response);
@@ -48,6 +51,7 @@ class TZidiApiThread {
   std::unique_ptr<LedgerRouter> ledger_;
   std::unique_ptr<SuiteRouter> suite_;
   std::string appDir_;
+  std::string uiDir_;
   std::atomic<std::uint16_t> port_;
   HttpLimits limits_;
   std::mutex requestLock_;

@@ -11,7 +11,10 @@
 #include <iostream>
 #include <thread>
 
+#include "app/controller_window.h"
+#include "app/embedded_window.h"
 #include "common/text.h"
+#include "platform/executable_folder.h"
 #include "platform/network.h"
 #include "platform/process.h"
 
@@ -20,13 +23,6 @@ namespace kodiva {
 namespace {
 
 constexpr const char* kHeadlessSwitches[] = {"--headless", "--headless-server", "--server-only"};
-constexpr const char* kControllerTitleSuffix = " — Engine Running";
-constexpr const char* kControllerActiveAt = " local database engine is active at ";
-constexpr const char* kControllerKeepOpen =
-    "Keep this window open while working, or install Microsoft Edge WebView2 Runtime for native single-window mode.";
-constexpr const char* kOpenButton = "Open Application Window";
-constexpr const char* kQuitButton = "Save & Quit";
-
 sigset_t ShutdownSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -49,16 +45,16 @@ void RunHeadless(const std::string& url) {
   WaitForShutdownSignal();
 }
 
-// The console stand-in for the controller window: the same texts and the same two actions.
+// The controller window beside the user's browser; without a display its console
+// stand-in with the same texts and actions; without a terminal either, head-less.
 void RunController(const std::string& title, const std::string& url) {
+  if (RunControllerWindow(ExecutableFolder(), title, url, [&url] { OpenInBrowser(url); })) return;
   if (!isatty(STDIN_FILENO)) {
     RunHeadless(url);
     return;
   }
   OpenInBrowser(url);
-  std::cout << title << kControllerTitleSuffix << "\n"
-            << title << kControllerActiveAt << url << "\n"
-            << kControllerKeepOpen << "\n\n"
+  std::cout << ControllerTitle(title) << "\n" << ControllerText(title, url) << "\n\n"
             << "  1  " << kOpenButton << "\n"
             << "  2  " << kQuitButton << "\n"
             << "> " << std::flush;
@@ -141,6 +137,7 @@ void RunDesktopShell(const std::string& title, const std::string& url, int width
     RunHeadless(found);
     return;
   }
+  if (RunEmbedded(ExecutableFolder(), title, found, width, height)) return;
   RunController(title, found);
 }
 

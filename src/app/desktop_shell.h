@@ -1,17 +1,19 @@
 #pragma once
-// The shell that shows the interface once the server answers: head-less, or the
-// user's browser beside a small controller that keeps the program running.
+// The shell that shows the interface once the server answers: head-less, in the
+// application window, or in the user's browser beside a small controller that keeps
+// the program running.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "app/messages.h"
 
 namespace kodiva {
 
 inline constexpr const char* kWindowTitle = "Kodiva — Rent, Water-Meter Billing & Official Landlord Reports";
 inline constexpr int kWindowWidth = 1340;
 inline constexpr int kWindowHeight = 840;
-inline constexpr const char* kHeadlessConsoleLine = "[KestroCode] Local engine listening at ";
 
 std::string LocalUrl(std::uint16_t port);  // "http://127.0.0.1:%d/"
 

@@ -1,6 +1,7 @@
 // Kodiva: start the ledger and the server, show the interface, and shut down in order
 // when the user quits or the process is asked to stop.
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,21 +13,27 @@
 
 #include "api/ledger_routes.h"
 #include "api/zidi_api_thread.h"
+#include "app/app_folders.h"
 #include "app/command_line.h"
 #include "app/desktop_shell.h"
 #include "ledger/zidi_db.h"
+#include "platform/executable_folder.h"
 
 namespace {
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path().string() : self.parent_path().string();
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user && user->pw_dir ? user->pw_dir : "/tmp";
 }
 
-std::string WithTrailingSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
+kodiva::AppFolders FoldersFor(const kodiva::CommandLine& line) {
+  std::string installFolder = kodiva::ExecutableFolder();
+  std::error_code ec;
+  bool installed = std::filesystem::exists(installFolder + kodiva::kPackageMarker, ec);
+  const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
+  return kodiva::ResolveAppFolders(line.appDir, installFolder, installed, xdgDataHome ? xdgDataHome : "",
+                                   HomeFolder());
 }
 
 }  // namespace
@@ -40,10 +47,11 @@ int main(int argc, char** argv) {
   }
   BlockShutdownSignals();  // before any thread starts, so only the shell sees them
 
-  std::string appDir;
+  AppFolders folders;
+  std::string& appDir = folders.appDir;
   std::unique_ptr<TZidiDB> ledger;
   try {
-    appDir = WithTrailingSlash(std::filesystem::absolute(line.appDir.empty() ? ExecutableFolder() : line.appDir));
+    folders = FoldersFor(line);
     std::filesystem::create_directories(appDir);
     std::filesystem::current_path(appDir);
     ledger = std::make_unique<TZidiDB>(appDir + "data/kodiva.sqlite3");
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
   }
 
   auto apiThread = std::make_unique<TZidiApiThread>(MakeLedgerRoutes(*ledger, appDir), appDir, line.port);
+  apiThread->SetUiFolder(folders.uiDir);
   try {
     apiThread->Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
