@@ -16,7 +16,7 @@ AppFolders ResolveAppFolders(const std::string& appDirOption, const std::string&
     appDir = WithTrailingSlash(dataHome) + "kodiva";
   }
   appDir = WithTrailingSlash(appDir);
-  return {appDir, (appDirOption.empty() ? WithTrailingSlash(installFolder) : appDir) + "ui/"};
+  return {appDir, (installed ? WithTrailingSlash(installFolder) : appDir) + "ui/"};
 }
 
 }  // namespace kodiva

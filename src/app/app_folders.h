@@ -14,10 +14,10 @@ struct AppFolders {
 };
 
 // appDirOption: the --app-dir value (empty when not given); installFolder: the
-// executable's folder. Given --app-dir, everything lives there; installed from the
-// package, the data goes to $XDG_DATA_HOME/kodiva (an absolute XDG_DATA_HOME only, else
-// home + "/.local/share/kodiva") and the interface stays in the install folder;
-// otherwise everything is in the executable's folder.
+// executable's folder. The data goes to --app-dir when given; else, installed from the
+// package, to $XDG_DATA_HOME/kodiva (an absolute XDG_DATA_HOME only, else home +
+// "/.local/share/kodiva"); else to the executable's folder. An installed program reads
+// its interface from the install folder, any other from the data folder's ui/.
 AppFolders ResolveAppFolders(const std::string& appDirOption, const std::string& installFolder, bool installed,
                              const std::string& xdgDataHome, const std::string& home);
 

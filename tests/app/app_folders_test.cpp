@@ -18,7 +18,7 @@ TEST(AppFoldersTest, DataAndInterfaceFoldersForEachWayOfStarting) {
       {"installed, trailing slash", "", true, "/home/w/.data/", {"/home/w/.data/kodiva/", "/opt/k/ui/"}},
       {"installed, no XDG_DATA_HOME", "", true, "", {"/home/w/.local/share/kodiva/", "/opt/k/ui/"}},
       {"installed, relative XDG_DATA_HOME is ignored", "", true, "data", {"/home/w/.local/share/kodiva/", "/opt/k/ui/"}},
-      {"--app-dir wins over the package", "/srv/books", true, "/x", {"/srv/books/", "/srv/books/ui/"}},
+      {"--app-dir, installed", "/srv/books", true, "/x", {"/srv/books/", "/opt/k/ui/"}},
       {"--app-dir from the build", "/srv/books/", false, "", {"/srv/books/", "/srv/books/ui/"}},
   };
   for (const Case& c : cases) {
