@@ -125,15 +125,42 @@ TEST_F(DesktopWindowTest, TheApplicationWindowShowsTheDashboardAndClosingItShuts
   ExpectCheckpointed(app_.Path());
 }
 
-TEST_F(DesktopWindowTest, SigtermWhileTheApplicationWindowIsOpenClosesItAndShutsDownInOrder) {
+TEST_F(DesktopWindowTest, SigtermOrSigintWhileTheApplicationWindowIsOpenClosesItAndShutsDownInOrder) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    ChildProcess kodiva(
+        {(kDist / "kodiva").string(), "--port", std::to_string(port_), "--app-dir", app_.Path().string()});
+    ASSERT_TRUE(WaitUntil([] { return !FindWindows("Kodiva — Rent").empty(); }, std::chrono::seconds(60))) << signal;
+
+    kodiva.Signal(signal);
+    EXPECT_EQ(kodiva.Wait(), 0) << signal;
+    EXPECT_TRUE(FindWindows("Kodiva — Rent").empty()) << signal;
+    ExpectCheckpointed(app_.Path());
+  }
+  EXPECT_FALSE(fs::exists(app_ / "opened"));
+}
+
+TEST_F(DesktopWindowTest, LinksToOtherSitesAndNewWindowsOpenInTheUsersBrowser) {
+  // A page of two large links at known places, clicked as a user would.
+  std::ofstream(app_ / "ui/index.html", std::ios::trunc)
+      << "<!DOCTYPE html><style>a{position:fixed;left:0;width:400px;height:100px;display:block}</style>"
+         "<a style='top:0' href='https://kra.example/itax?a=1'>KRA</a>"
+         "<a style='top:200px' target='_blank' href='/statement'>Statement</a>";
   ChildProcess kodiva({(kDist / "kodiva").string(), "--port", std::to_string(port_), "--app-dir", app_.Path().string()});
-  ASSERT_TRUE(WaitUntil([] { return !FindWindows("Kodiva — Rent").empty(); }, std::chrono::seconds(60)));
+  std::string window;
+  ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindows("Kodiva — Rent")).empty(); }, std::chrono::seconds(60)));
+  window = window.substr(0, window.find('\n'));
+
+  auto clickUntilOpened = [&](int y, const std::string& url) {
+    return WaitUntil([&] {
+      Click(window, 200, y);
+      return Opened().find(url + "\n") != std::string::npos;
+    }, std::chrono::seconds(30));
+  };
+  EXPECT_TRUE(clickUntilOpened(50, "https://kra.example/itax?a=1")) << Opened();
+  EXPECT_TRUE(clickUntilOpened(250, url_ + "statement")) << Opened();
 
   kodiva.Signal(SIGTERM);
   EXPECT_EQ(kodiva.Wait(), 0);
-  EXPECT_TRUE(FindWindows("Kodiva — Rent").empty());
-  EXPECT_FALSE(fs::exists(app_ / "opened"));
-  ExpectCheckpointed(app_.Path());
 }
 
 TEST_F(DesktopWindowTest, WithoutTheWindowLibraryTheBrowserOpensBesideTheControllerWindow) {
