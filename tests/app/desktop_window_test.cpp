@@ -81,6 +81,13 @@ std::string FindWindows(const std::string& name) {
   return found.exitCode == 0 ? found.output : std::string();
 }
 
+// The first visible window whose title contains name, once it appears; empty if it does not.
+std::string WaitForWindow(const std::string& name, std::chrono::seconds within = std::chrono::seconds(60)) {
+  std::string found;
+  WaitUntil([&] { return !(found = FindWindows(name)).empty(); }, within);
+  return found.substr(0, found.find('\n'));
+}
+
 void Click(const std::string& window, int x, int y) {
   RunProcessCapture({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "sleep", "0.3",
                      "click", "1"},
@@ -103,6 +110,12 @@ class DesktopWindowTest : public ::testing::Test {
   }
 
   std::string Opened() { return ReadFile(app_ / "opened"); }
+
+  // Serves a page of large links at known places (instead of the interface), to be clicked as a user would.
+  void ServeLinks(const std::string& links) {
+    std::ofstream(app_ / "ui/index.html", std::ios::trunc)
+        << "<!DOCTYPE html><style>a{position:fixed;left:0;width:400px;height:100px;display:block}</style>" << links;
+  }
 
   testing::Xvfb x_;
   ScopedEnv env_;
@@ -129,7 +142,7 @@ TEST_F(DesktopWindowTest, SigtermOrSigintWhileTheApplicationWindowIsOpenClosesIt
   for (int signal : {SIGTERM, SIGINT}) {
     ChildProcess kodiva(
         {(kDist / "kodiva").string(), "--port", std::to_string(port_), "--app-dir", app_.Path().string()});
-    ASSERT_TRUE(WaitUntil([] { return !FindWindows("Kodiva — Rent").empty(); }, std::chrono::seconds(60))) << signal;
+    ASSERT_FALSE(WaitForWindow("Kodiva — Rent").empty()) << signal;
 
     kodiva.Signal(signal);
     EXPECT_EQ(kodiva.Wait(), 0) << signal;
@@ -140,15 +153,12 @@ TEST_F(DesktopWindowTest, SigtermOrSigintWhileTheApplicationWindowIsOpenClosesIt
 }
 
 TEST_F(DesktopWindowTest, LinksToOtherSitesAndNewWindowsOpenInTheUsersBrowser) {
-  // A page of two large links at known places, clicked as a user would.
-  std::ofstream(app_ / "ui/index.html", std::ios::trunc)
-      << "<!DOCTYPE html><style>a{position:fixed;left:0;width:400px;height:100px;display:block}</style>"
-         "<a style='top:0' href='https://kra.example/itax?a=1'>KRA</a>"
-         "<a style='top:200px' target='_blank' href='/statement'>Statement</a>";
+  ServeLinks(
+      "<a style='top:0' href='https://kra.example/itax?a=1'>KRA</a>"
+      "<a style='top:200px' target='_blank' href='/statement'>Statement</a>");
   ChildProcess kodiva({(kDist / "kodiva").string(), "--port", std::to_string(port_), "--app-dir", app_.Path().string()});
-  std::string window;
-  ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindows("Kodiva — Rent")).empty(); }, std::chrono::seconds(60)));
-  window = window.substr(0, window.find('\n'));
+  std::string window = WaitForWindow("Kodiva — Rent");
+  ASSERT_FALSE(window.empty());
 
   auto clickUntilOpened = [&](int y, const std::string& url) {
     return WaitUntil([&] {
@@ -163,15 +173,39 @@ TEST_F(DesktopWindowTest, LinksToOtherSitesAndNewWindowsOpenInTheUsersBrowser) {
   EXPECT_EQ(kodiva.Wait(), 0);
 }
 
+TEST_F(DesktopWindowTest, ADownloadIsSavedWhereTheUserChooses) {
+  ServeLinks("<a style='top:0' download='register.csv' href='data:text/csv,unit%2Cpaid'>Register</a>");
+  fs::create_directories(app_.Path() / "home/.config");
+  fs::create_directories(app_.Path() / "home/Downloads");
+  std::ofstream(app_ / "home/.config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+  env_.Set("HOME", app_ / "home");
+  env_.Set("GSETTINGS_BACKEND", "memory");  // the file chooser remembers its settings; nothing to keep here
+  ChildProcess kodiva({(kDist / "kodiva").string(), "--port", std::to_string(port_), "--app-dir", app_.Path().string()});
+  std::string window = WaitForWindow("Kodiva — Rent");
+  ASSERT_FALSE(window.empty());
+
+  std::string chooser;
+  ASSERT_TRUE(WaitUntil([&] {
+    Click(window, 200, 50);
+    return !(chooser = WaitForWindow("Save Download", std::chrono::seconds(3))).empty();
+  }, std::chrono::seconds(30)));
+  // The chooser offers the page's file name in the user's download folder; Enter accepts it.
+  RunProcessCapture({"xdotool", "mousemove", "--window", chooser, "100", "100", "sleep", "0.5", "key", "Return"}, 5000);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(app_ / "home/Downloads/register.csv") == "unit,paid"; },
+                        std::chrono::seconds(15)));
+
+  kodiva.Signal(SIGTERM);
+  EXPECT_EQ(kodiva.Wait(), 0);
+}
+
 TEST_F(DesktopWindowTest, WithoutTheWindowLibraryTheBrowserOpensBesideTheControllerWindow) {
   // The program from a folder without kestro_webview.so, as if it had been renamed away.
   for (const char* file : {"kodiva", "kodiva_controller.so"}) fs::copy_file(kDist / file, app_.Path() / file);
   ChildProcess kodiva({(app_.Path() / "kodiva").string(), "--port", std::to_string(port_)});
 
   ASSERT_TRUE(WaitUntil([&] { return Opened() == url_ + "\n"; }, std::chrono::seconds(30))) << Opened();
-  std::string window;
-  ASSERT_TRUE(WaitUntil([&] { return !(window = FindWindows("Engine Running")).empty(); }, std::chrono::seconds(30)));
-  window = window.substr(0, window.find('\n'));
+  std::string window = WaitForWindow("Engine Running", std::chrono::seconds(30));
+  ASSERT_FALSE(window.empty());
   EXPECT_EQ(RunProcessCapture({"xdotool", "getwindowname", window}, 5000).output,
             "Kodiva — Rent, Water-Meter Billing & Official Landlord Reports — Engine Running\n");
 
