@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "platform/glib_shutdown_signals.h"
+#include "platform/gtk_shutdown_signals.h"
 #include "webview/desktop_behaviour.h"
 #include "webview/snapshot_hook.h"
 
@@ -53,7 +53,7 @@ int RunWindow(const char* title, const char* url, int width, int height, const c
   gtk_container_add(GTK_CONTAINER(window), view);
   AttachDesktopBehaviour(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), &appUrl);
   ArmSnapshotHook(WEBKIT_WEB_VIEW(view), window);
-  GlibShutdownSignals signals([](gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); }, window);
+  GtkShutdownSignals signals(window);
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
   gtk_widget_show_all(window);

@@ -198,6 +198,20 @@ TEST_F(DesktopWindowTest, ADownloadIsSavedWhereTheUserChooses) {
   EXPECT_EQ(kodiva.Wait(), 0);
 }
 
+TEST_F(DesktopWindowTest, CtrlPOpensThePrintDialogAndSigtermStillShutsDownWhileItIsOpen) {
+  ChildProcess kodiva({(kDist / "kodiva").string(), "--port", std::to_string(port_), "--app-dir", app_.Path().string()});
+  std::string window = WaitForWindow("Kodiva — Rent");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitUntil([&] {
+    RunProcessCapture({"xdotool", "mousemove", "--window", window, "600", "400", "sleep", "0.3", "key", "ctrl+p"}, 5000);
+    return !WaitForWindow("Print", std::chrono::seconds(3)).empty();
+  }, std::chrono::seconds(30)));
+
+  kodiva.Signal(SIGTERM);
+  EXPECT_EQ(kodiva.Wait(), 0);
+  ExpectCheckpointed(app_.Path());
+}
+
 TEST_F(DesktopWindowTest, WithoutTheWindowLibraryTheBrowserOpensBesideTheControllerWindow) {
   // The program from a folder without kestro_webview.so, as if it had been renamed away.
   for (const char* file : {"kodiva", "kodiva_controller.so"}) fs::copy_file(kDist / file, app_.Path() / file);

@@ -5,7 +5,7 @@
 
 #include "app/controller_window_entry.h"
 #include "app/messages.h"
-#include "platform/glib_shutdown_signals.h"
+#include "platform/gtk_shutdown_signals.h"
 
 namespace kodiva {
 
@@ -55,7 +55,7 @@ int RunControllerWindow(const char* windowTitle, const char* text, const char* i
   gtk_widget_set_can_default(openButton, TRUE);
   gtk_window_set_default(GTK_WINDOW(window), openButton);
 
-  GlibShutdownSignals signals([](gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); }, window);
+  GtkShutdownSignals signals(window);
   gtk_widget_show_all(window);
   gtk_main();
   return 1;
