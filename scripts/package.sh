@@ -44,7 +44,6 @@ Version: $version
 Architecture: $arch
 Maintainer: Kodiva developers <kodiva@localhost>
 Depends: $depends, xdg-utils
-Recommends: fonts-font-awesome
 Section: misc
 Priority: optional
 Installed-Size: $(du -sk "$root" | cut -f1)
