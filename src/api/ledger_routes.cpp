@@ -53,12 +53,19 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return std::nullopt;
   }
 
+  std::uint64_t BodyLimit(const std::string& path) const override {
+    for (const Route_& route : routes_)
+      if (route.path == path) return route.bodyLimit;
+    return kJsonBodyBytes;
+  }
+
  private:
   using Handler = std::function<ordered_json(const JsonRequest&)>;
   struct Route_ {
     const char* path;
     bool needsBody;
     Handler handle;
+    std::uint64_t bodyLimit = kJsonBodyBytes;
   };
 
   std::string ExportPath(const std::string& name) const { return appDir_ + "exports/" + name; }
@@ -260,7 +267,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
       {"/api/bill-all-fixed", true, [this](const JsonRequest& r) { return BillAllFixed(r); }},
       {"/api/receipt", true, [this](const JsonRequest& r) { return Receipt(r); }},
       {"/api/receipt-view", true, [this](const JsonRequest& r) { return ReceiptView(r); }},
-      {"/api/import-paybill", true, [this](const JsonRequest& r) { return ImportPaybill(r); }},
+      {"/api/import-paybill", true, [this](const JsonRequest& r) { return ImportPaybill(r); }, kStatementBodyBytes},
       {"/api/assign-unmatched", true, [this](const JsonRequest& r) { return AssignUnmatched(r); }},
       {"/api/template", false, [this](const JsonRequest& r) { return Template(r); }},
       {"/api/dispatch-sms", false, [this](const JsonRequest& r) { return DispatchSms(r); }},
