@@ -7,6 +7,7 @@
 
 #include "api/json_reply.h"
 #include "api/state_document.h"
+#include "api/text_limits.h"
 #include "common/json_read.h"
 #include "documents/receipt_formatter.h"
 #include "ledger/money.h"
@@ -48,6 +49,8 @@ class TZidiLedgerRoutes : public LedgerRouter {
       if (route.path != path) continue;
       if (route.needsBody && !body) continue;
       static const ordered_json kNoBody = ordered_json::object();
+      if (body)
+        if (auto refusal = OverlongText(*body)) return RefusalJson(*refusal);
       return route.handle(JsonRequest(body ? *body : kNoBody));
     }
     return std::nullopt;

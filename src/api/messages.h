@@ -1,5 +1,17 @@
 #pragma once
-// Every sentence the HTTP server and the request guard answer with, in one place.
+// Sentences the API says to the user on its own: the ledger API's before any ledger
+// operation runs, and the HTTP server's and the request guard's.
+
+#include <cstddef>
+#include <string>
+
+namespace kodiva::msg {
+
+inline std::string TextTooLong(const std::string& what, std::size_t limit) {
+  return "Please shorten the " + what + " to at most " + std::to_string(limit) + " characters.";
+}
+
+}  // namespace kodiva::msg
 
 namespace kodiva::server_text {
 

@@ -10,6 +10,7 @@
 
 #include "ledger/zidi_db.h"
 #include "support/child_process.h"
+#include "support/free_port.h"
 #include "support/http_client.h"
 #include "support/temp_dir.h"
 
@@ -17,16 +18,11 @@ namespace kodiva {
 namespace {
 
 using testing::ChildProcess;
+using testing::FreePort;
 using testing::TempDir;
 
 const std::string kExecutable = std::string(KODIVA_DIST_DIR) + "/kodiva";
 const std::string kConsolePrefix = "[KestroCode] Local engine listening at ";
-
-std::uint16_t FreePort() {
-  boost::asio::io_context ioc;
-  boost::asio::ip::tcp::acceptor probe(ioc, {boost::asio::ip::address_v4::any(), 0});
-  return probe.local_endpoint().port();
-}
 
 TEST(ProcessTest, HeadlessServesCreatesItsDataFolderAndShutsDownCleanlyOnSigterm) {
   TempDir app;
