@@ -13,12 +13,13 @@ struct HttpRequest {
   std::string path;   // without the query
   std::string query;  // after '?', without it
   std::string body;
-  std::map<std::string, std::string> headers;  // names in lower case
+  std::multimap<std::string, std::string> headers;  // names in lower case, repeats kept
 
   std::string Header(const std::string& lowerName) const {
     auto it = headers.find(lowerName);
     return it == headers.end() ? std::string() : it->second;
   }
+  std::size_t HeaderCount(const std::string& lowerName) const { return headers.count(lowerName); }
 };
 
 struct HttpResponse {

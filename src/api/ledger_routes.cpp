@@ -7,6 +7,7 @@
 
 #include "api/json_reply.h"
 #include "api/state_document.h"
+#include "api/text_limits.h"
 #include "common/json_read.h"
 #include "documents/receipt_formatter.h"
 #include "ledger/money.h"
@@ -48,9 +49,17 @@ class TZidiLedgerRoutes : public LedgerRouter {
       if (route.path != path) continue;
       if (route.needsBody && !body) continue;
       static const ordered_json kNoBody = ordered_json::object();
+      if (body)
+        if (auto refusal = OverlongText(*body)) return RefusalJson(*refusal);
       return route.handle(JsonRequest(body ? *body : kNoBody));
     }
     return std::nullopt;
+  }
+
+  std::uint64_t BodyLimit(const std::string& path) const override {
+    for (const Route_& route : routes_)
+      if (route.path == path) return route.bodyLimit;
+    return kJsonBodyBytes;
   }
 
  private:
@@ -59,6 +68,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
     const char* path;
     bool needsBody;
     Handler handle;
+    std::uint64_t bodyLimit = kJsonBodyBytes;
   };
 
   std::string ExportPath(const std::string& name) const { return appDir_ + "exports/" + name; }
@@ -260,7 +270,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
       {"/api/bill-all-fixed", true, [this](const JsonRequest& r) { return BillAllFixed(r); }},
       {"/api/receipt", true, [this](const JsonRequest& r) { return Receipt(r); }},
       {"/api/receipt-view", true, [this](const JsonRequest& r) { return ReceiptView(r); }},
-      {"/api/import-paybill", true, [this](const JsonRequest& r) { return ImportPaybill(r); }},
+      {"/api/import-paybill", true, [this](const JsonRequest& r) { return ImportPaybill(r); }, kStatementBodyBytes},
       {"/api/assign-unmatched", true, [this](const JsonRequest& r) { return AssignUnmatched(r); }},
       {"/api/template", false, [this](const JsonRequest& r) { return Template(r); }},
       {"/api/dispatch-sms", false, [this](const JsonRequest& r) { return DispatchSms(r); }},

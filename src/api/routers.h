@@ -1,11 +1,17 @@
 #pragma once
 // The two routers the API thread hands requests to.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 namespace kodiva {
+
+// Body limits a route declares: its request is refused (413) above them before it is read.
+inline constexpr std::uint64_t kJsonBodyBytes = 4ull * 1024 * 1024;        // the JSON routes
+inline constexpr std::uint64_t kStatementBodyBytes = 32ull * 1024 * 1024;  // an uploaded statement
+inline constexpr std::uint64_t kBackupBodyBytes = 160ull * 1024 * 1024;    // a backup archive
 
 using ordered_json = nlohmann::ordered_json;
 
@@ -18,6 +24,8 @@ class LedgerRouter {
   // The reply of the first route matching path (and body, for routes that need one);
   // nothing when no route matches. body is null when the request carried no JSON object.
   virtual std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) = 0;
+  // The body limit of the route at path.
+  virtual std::uint64_t BodyLimit(const std::string& path) const { return kJsonBodyBytes; }
 };
 
 // The suite's routes, offered every request first.
@@ -32,6 +40,8 @@ class SuiteRouter {
   virtual ~SuiteRouter() = default;
   virtual bool HandleSuiteRequest(const std::string& method, const std::string& path, const std::string& query,
                                   const std::string& body, SuiteReply& reply) = 0;
+  // The body limit of a suite route at path; nothing for paths the suite does not serve.
+  virtual std::optional<std::uint64_t> BodyLimit(const std::string& path) const { return std::nullopt; }
 };
 
 }  // namespace kodiva

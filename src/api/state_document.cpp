@@ -7,6 +7,7 @@
 #include "api/json_reply.h"
 #include "api/json_text_writer.h"
 #include "documents/receipt_formatter.h"
+#include "documents/utf8_chars.h"
 #include "ledger/profile.h"
 #include "ledger/zidi_db.h"
 
@@ -149,7 +150,7 @@ std::optional<std::string> WriteList(JsonTextWriter& writer, TZidiDB& db, const 
           case K::Real: writer.Real(row.Real(index)); break;
           case K::Integer: writer.Integer(row.Int(index)); break;
           case K::OccupiedFlag: writer.Bool(row.Int(index) == 1); break;
-          case K::Minutes: writer.Text(row.TextView(index).substr(0, 16)); break;
+          case K::Minutes: writer.Text(FirstChars(row.TextView(index), 16)); break;
         }
       }
       writer.EndObject();

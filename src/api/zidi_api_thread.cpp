@@ -51,7 +51,8 @@ void TZidiApiThread::Execute() {
       std::lock_guard lock(serverMutex_);
       if (stopRequested_) return;
       server_ = std::make_unique<HttpServer>(
-          [this](const HttpRequest& request, HttpResponse& response) { HandleRequest(request, response); }, limits_);
+          [this](const HttpRequest& request, HttpResponse& response) { HandleRequest(request, response); },
+          [this](const std::string& path) { return BodyLimitFor(path); }, limits_);
       server = server_.get();
       try {
         port_ = server->Listen(port_);
@@ -66,9 +67,15 @@ void TZidiApiThread::Execute() {
   }
 }
 
+std::uint64_t TZidiApiThread::BodyLimitFor(const std::string& path) const {
+  if (suite_)
+    if (auto limit = suite_->BodyLimit(path)) return *limit;
+  return ledger_ ? ledger_->BodyLimit(path) : kJsonBodyBytes;
+}
+
 void TZidiApiThread::HandleRequest(const HttpRequest& request, HttpResponse& response) {
-  if (auto refusal = CheckCrossSite(request.Header("origin"), request.Header("host"), port_, localAddresses_)) {
-    SendJson(DumpJson(RefusalJson(*refusal)), 403, response);
+  if (auto refusal = CheckRequest(request, port_, localAddresses_)) {
+    SendJson(DumpJson(RefusalJson(refusal->message)), refusal->status, response);
     return;
   }
   const std::string& path = request.path;

@@ -39,6 +39,8 @@ class TZidiApiThread {
   void SetSuiteRouter(std::unique_ptr<SuiteRouter> suite) { suite_ = std::move(suite); }
 
   void HandleRequest(const HttpRequest& request, HttpResponse& response);
+  // The body limit the suite router, else the ledger router, declares for the path.
+  std::uint64_t BodyLimitFor(const std::string& path) const;
 
   static void ServeStaticFile(const std::string& path, const std::string& contentType, HttpResponse& response);
 

@@ -5,11 +5,14 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "app/controller_window.h"
 #include "app/embedded_window.h"
@@ -28,10 +31,31 @@ sigset_t ShutdownSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);  // the terminal closed: quit in order, as when asked to stop
   return set;
 }
 
-void OpenInBrowser(const std::string& url) { RunProcessCapture({"xdg-open", url}, 10000); }
+// Opens the browser without holding up the controller: xdg-open may take seconds.
+// Pending openings are waited for when the controller ends.
+class BrowserOpener {
+ public:
+  void Open(const std::string& url) {
+    std::erase_if(openings_, [](const std::future<void>& opening) {
+      return opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    openings_.push_back(std::async(std::launch::async, [url] { RunProcessCapture({"xdg-open", url}, 10000); }));
+  }
+
+ private:
+  std::vector<std::future<void>> openings_;
+};
+
+// A program started in the background of a shell must not read the terminal (it would
+// be stopped, and the server with it); it reads only while it is the foreground job.
+bool OwnsTerminal() {
+  pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground != -1 && foreground == getpgrp();
+}
 
 void WaitForShutdownSignal() {
   sigset_t set = ShutdownSignals();
@@ -48,12 +72,13 @@ void RunHeadless(const std::string& url) {
 // The controller window beside the user's browser; without a display its console
 // stand-in with the same texts and actions; without a terminal either, head-less.
 void RunController(const std::string& title, const std::string& url) {
-  if (RunControllerWindow(ExecutableFolder(), title, url, [&url] { OpenInBrowser(url); })) return;
+  BrowserOpener browser;
+  if (RunControllerWindow(ExecutableFolder(), title, url, [&] { browser.Open(url); })) return;
   if (!isatty(STDIN_FILENO)) {
     RunHeadless(url);
     return;
   }
-  OpenInBrowser(url);
+  browser.Open(url);
   std::cout << ControllerTitle(title) << "\n" << ControllerText(title, url) << "\n\n"
             << "  1  " << kOpenButton << "\n"
             << "  2  " << kQuitButton << "\n"
@@ -61,14 +86,17 @@ void RunController(const std::string& title, const std::string& url) {
 
   sigset_t set = ShutdownSignals();
   int signals = signalfd(-1, &set, SFD_CLOEXEC);
-  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signals, POLLIN, 0}};
   std::string pending;
   for (;;) {
-    if (poll(watched, 2, -1) < 0) continue;
-    if (watched[1].revents & POLLIN) break;
-    if (!(watched[0].revents & (POLLIN | POLLHUP))) continue;
+    bool reading = OwnsTerminal();
+    pollfd watched[2] = {{signals, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    // Look again now and then whether the terminal has moved to or from the foreground.
+    if (poll(watched, reading ? 2 : 1, 500) < 0) continue;
+    if (watched[0].revents & POLLIN) break;
+    if (!reading || !(watched[1].revents & (POLLIN | POLLHUP))) continue;
     char buffer[256];
     ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || (errno == EIO && !OwnsTerminal()))) continue;
     if (n <= 0) break;  // the terminal went away: quit as if asked to
     pending.append(buffer, static_cast<std::size_t>(n));
     std::size_t end;
@@ -76,7 +104,7 @@ void RunController(const std::string& title, const std::string& url) {
     while ((end = pending.find('\n')) != std::string::npos) {
       std::string choice = ToLower(Trim(pending.substr(0, end)));
       pending.erase(0, end + 1);
-      if (choice == "1" || choice == "o" || choice == "open") OpenInBrowser(url);
+      if (choice == "1" || choice == "o" || choice == "open") browser.Open(url);
       if (choice == "2" || choice == "q" || choice == "quit") quit = true;
       if (!quit) std::cout << "> " << std::flush;
     }
@@ -129,6 +157,7 @@ void BlockShutdownSignals() {
   sigset_t set = ShutdownSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);  // a read from the terminal in the background fails instead of stopping us
 }
 
 void RunDesktopShell(const std::string& title, const std::string& url, int width, int height, bool headless) {

@@ -25,11 +25,11 @@ std::uint16_t ParsePort(const std::string& url, std::uint16_t fallbackPort);
 // among the arguments, else when KESTRO_HEADLESS is "1".
 bool IsHeadless(const std::vector<std::string>& arguments, const char* headlessVariable);
 
-// Blocks SIGTERM and SIGINT in the calling thread and every thread it starts later, so
+// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread and every thread it starts later, so
 // that the shell alone receives them and can shut the program down in order.
 void BlockShutdownSignals();
 
-// Returns when the user quits or the process is asked to stop (SIGTERM, SIGINT).
+// Returns when the user quits or the process is asked to stop (SIGTERM, SIGINT, SIGHUP).
 void RunDesktopShell(const std::string& title, const std::string& url, int width, int height, bool headless);
 
 }  // namespace kodiva

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "documents/utf8_chars.h"
+#include "documents/word_wrap.h"
 
 namespace kodiva {
 
@@ -13,58 +14,23 @@ namespace {
 constexpr int kLabelWidth = 17;
 constexpr int kMinimumAvail = 10;
 
-using Chars = std::vector<std::string>;
-
-std::string Join(Chars::const_iterator begin, Chars::const_iterator end) {
-  std::string out;
-  for (auto it = begin; it != end; ++it) out += *it;
-  return out;
-}
-
-// Greedy word wrap into lines of at most `width` characters, without line breaks. The first
-// line starts at the margin, later lines with `indent` spaces; a word too long for its line
-// is cut into pieces, after flushing whatever line was pending.
+// Greedy word wrap into lines of at most `width` characters, without line breaks.
 std::vector<std::string> WrapWords(std::string_view text, int indent, int width) {
-  std::vector<std::string> lines;
-  Chars rest = SplitChars(Trim(text));
-  std::string line;
-  std::string prefix;
+  const std::string trimmed = Trim(text);
+  const std::vector<std::size_t> starts = CharStarts(trimmed);
+  auto isSpace = [&](std::size_t i) { return trimmed[starts[i]] == ' '; };
   const std::string indentText(static_cast<std::size_t>(std::max(indent, 0)), ' ');
-  auto availFor = [&] { return std::max(width - static_cast<int>(prefix.size()), kMinimumAvail); };
 
-  auto pos = rest.cbegin();
-  while (pos != rest.cend()) {
-    auto space = std::find(pos, rest.cend(), std::string(" "));
-    Chars word(pos, space);
-    pos = space;
-    while (pos != rest.cend() && *pos == " ") ++pos;
-
-    int avail = availFor();
-    while (static_cast<int>(word.size()) > avail) {
-      if (!line.empty()) {
-        lines.push_back(line);
-        prefix = indentText;
-        line.clear();
-        avail = availFor();
-      }
-      lines.push_back(prefix + Join(word.cbegin(), word.cbegin() + avail));
-      word.erase(word.begin(), word.begin() + avail);
-      prefix = indentText;
-      avail = availFor();
+  std::vector<std::string> lines;
+  for (const TWrapLine& range : WrapRanges(starts.size() - 1, isSpace, indent, width, kMinimumAvail)) {
+    std::string line = range.indented ? indentText : std::string();
+    for (std::size_t k = 0; k < range.words.size(); ++k) {
+      if (k > 0) line += ' ';
+      auto [begin, end] = range.words[k];
+      line.append(trimmed, starts[begin], starts[end] - starts[begin]);
     }
-
-    std::string wordText = Join(word.cbegin(), word.cend());
-    if (line.empty()) {
-      line = prefix + wordText;
-    } else if (static_cast<int>(CharCount(line) + 1 + word.size()) <= width) {
-      line += " " + wordText;
-    } else {
-      lines.push_back(line);
-      prefix = indentText;
-      line = prefix + wordText;
-    }
+    lines.push_back(std::move(line));
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 

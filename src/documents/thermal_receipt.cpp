@@ -27,6 +27,18 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// The text flush right on its own lines; a figure wider than the roll continues on the next
+// line, so no line is ever wider than the paper.
+std::string RightAligned(const std::string& text) {
+  const auto width = static_cast<std::size_t>(kReceiptWidth);
+  std::string out;
+  for (std::size_t start = 0; start < text.size(); start += width) {
+    std::string piece = text.substr(start, width);
+    out += std::string(width - piece.size(), ' ') + piece + kLineBreak;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string AmountLine(std::string_view label, double amount) {
@@ -42,8 +54,7 @@ std::string AmountLine(std::string_view label, double amount) {
   const std::string last = lines.empty() ? std::string() : lines.back();
   if (static_cast<int>(CharCount(last)) + amtWidth + kAmountGap <= kReceiptWidth)
     return out + PadRight(last, kReceiptWidth - amtWidth) + amt + kLineBreak;
-  return out + last + kLineBreak + std::string(static_cast<std::size_t>(kReceiptWidth - amtWidth), ' ') + amt +
-         kLineBreak;
+  return out + last + kLineBreak + RightAligned(amt);
 }
 
 std::string ThermalReceipt(const TRentReceiptRecord& receipt, const TPropertySettings& profile) {

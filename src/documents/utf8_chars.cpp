@@ -39,6 +39,14 @@ std::vector<std::string> SplitChars(std::string_view text) {
   return chars;
 }
 
+std::vector<std::size_t> CharStarts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  std::size_t pos = 0;
+  for (; pos < text.size(); pos += SequenceLength(text, pos)) starts.push_back(pos);
+  starts.push_back(pos);
+  return starts;
+}
+
 std::size_t CharCount(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); pos += SequenceLength(text, pos)) ++count;

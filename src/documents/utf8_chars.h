@@ -12,6 +12,9 @@ namespace kodiva {
 // The text split into its characters, each as its own UTF-8 bytes.
 std::vector<std::string> SplitChars(std::string_view text);
 
+// The byte offset where each character starts, followed by the text's size.
+std::vector<std::size_t> CharStarts(std::string_view text);
+
 std::size_t CharCount(std::string_view text);
 
 // The first `count` characters of the text (all of it when shorter).

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "ledger/amount_limits.h"
 #include "ledger/messages.h"
 #include "ledger/stamp.h"
 #include "ledger/zidi_db.h"
@@ -35,6 +36,10 @@ bool TZidiDB::BillUnit(std::int32_t unitId, const std::string& billingMonth, dou
     service = unit.Real("garbage_fee");
     balance = unit.Real("balance_kes");
   }
+  if (!std::isnan(currentReading) && !IsLedgerAmount(currentReading)) {
+    errorMessage = msg::kMeterReadingOutOfRange;
+    return false;
+  }
   if (!(currentReading + kReadingTolerance >= prev)) {  // also refuses a reading that is not a number
     errorMessage = msg::MeterBelowPrevious(currentReading, prev, unitCode);
     return false;
@@ -45,6 +50,10 @@ bool TZidiDB::BillUnit(std::int32_t unitId, const std::string& billingMonth, dou
   double water = waterUnits * profile.waterRate;
   double total = rent + water + service;
   double newBalance = balance + total;
+  if (!AllFinite(waterUnits, water, total, newBalance)) {
+    errorMessage = msg::kResultOutOfRange;
+    return false;
+  }
   billTotal = total;
 
   WriteError error = WriteAll([&](TZidiWrite& w) {

@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "ledger/amount_limits.h"
 #include "ledger/codes.h"
 #include "ledger/messages.h"
 #include "ledger/stamp.h"
@@ -19,7 +20,7 @@ bool TZidiDB::AddExpense(const std::string& expenseDate, const std::string& cate
                          const std::string& notes, std::int32_t& expenseId, std::string& errorMessage) {
   expenseId = 0;
   errorMessage.clear();
-  if (!(amount > 0.009)) {  // also refuses an amount that is not a number
+  if (!(amount > 0.009) || !IsLedgerAmount(amount)) {  // also refuses an amount that is not a number
     errorMessage = msg::kExpenseAmountRequired;
     return false;
   }
@@ -63,7 +64,7 @@ bool TZidiDB::SettleDeposit(const std::string& settleDate, std::int32_t unitId, 
   if (date.empty()) date = now.date;
   std::string house = NormalizeUnitCode(houseCode);
   std::string name = Trim(tenantName);
-  std::int64_t uid = 0;
+  std::int64_t uid = unitId;  // kept when no unit is found
   double unitDeposit = 0, unitBalance = 0;
 
   auto readUnit = [&](TZidiQuery unit) {
@@ -75,15 +76,20 @@ bool TZidiDB::SettleDeposit(const std::string& settleDate, std::int32_t unitId, 
     unitBalance = unit.Real("balance_kes");
     return true;
   };
-  // An id that names no unit falls back to the house code, and a settlement that finds no unit
-  // is recorded against unit 0: it never points at a unit that does not exist.
-  bool found = unitId > 0 && readUnit(NewQuery("SELECT * FROM units WHERE id = :uid LIMIT 1;",
-                                               {{"uid", std::int64_t{unitId}}}));
-  if (!found && !house.empty())
+  // A given id is the unit meant: an id that names no unit settles no unit, even when the house
+  // code would name one.
+  if (unitId > 0)
+    readUnit(NewQuery("SELECT * FROM units WHERE id = :uid LIMIT 1;", {{"uid", std::int64_t{unitId}}}));
+  else if (!house.empty())
     readUnit(NewQuery("SELECT * FROM units WHERE unit_code = :uc LIMIT 1;", {{"uc", house}}));
 
   if (house.empty()) {
     errorMessage = msg::kSettleHouseRequired;
+    return false;
+  }
+  if ((depositGiven && !IsLedgerAmount(depositHeld)) || (arrearsGiven && !IsLedgerAmount(arrearsDeducted)) ||
+      !IsLedgerAmount(repairDeducted)) {
+    errorMessage = msg::kSettleAmountOutOfRange;
     return false;
   }
   if (name.empty()) name = msg::OutgoingTenant(house);
@@ -93,6 +99,10 @@ bool TZidiDB::SettleDeposit(const std::string& settleDate, std::int32_t unitId, 
   if (arrearsDeducted < 0) arrearsDeducted = 0;
   if (repairDeducted < 0) repairDeducted = 0;
   double net = depositHeld - arrearsDeducted - repairDeducted;  // negative: deductions exceed the deposit
+  if (!AllFinite(net, unitBalance - arrearsDeducted)) {
+    errorMessage = msg::kResultOutOfRange;
+    return false;
+  }
 
   std::int64_t newId = 0;
   WriteError error = WriteAll([&](TZidiWrite& w) {

@@ -8,6 +8,11 @@
 namespace kodiva::msg {
 
 inline constexpr const char* kPropertyNameRequired = "Please enter the property, plot, or apartment name.";
+inline constexpr const char* kWaterRateOutOfRange = "Please enter a water rate of at most KES 1,000,000,000,000.";
+
+// A figure computed from the stored ones that no longer fits the ledger; nothing is written.
+inline constexpr const char* kResultOutOfRange =
+    "This change would take the account beyond what the ledger can hold; nothing was saved.";
 
 // Units and tenancies.
 inline constexpr const char* kUnitCodeRequired = "Please enter the House or Unit code (for example A1, B4, or SHOP-1).";
@@ -17,6 +22,7 @@ inline constexpr const char* kDefaultUnitCategory = "1 Bedroom";
 
 // Billing.
 inline constexpr const char* kSelectUnitFirst = "Please select a house or unit first.";
+inline constexpr const char* kMeterReadingOutOfRange = "Please enter a meter reading of at most 1,000,000,000,000.";
 
 inline std::string MeterBelowPrevious(double currentReading, double previousReading, const std::string& unitCode) {
   return "Current meter reading (" + FormatOneDecimal(currentReading) + ") cannot be lower than previous reading (" +
@@ -85,6 +91,8 @@ inline constexpr const char* kDefaultExpenseCategory = "Other";
 inline constexpr const char* kDefaultExpensePayee = "Zidi Maintenance Vendor";
 inline constexpr const char* kDefaultExpensePaymentMode = "M-Pesa";
 inline constexpr const char* kSettleHouseRequired = "Please select a house or enter the house code to settle deposit.";
+inline constexpr const char* kSettleAmountOutOfRange =
+    "Please enter deposit, arrears and repair amounts of at most KES 1,000,000,000,000.";
 
 inline std::string OutgoingTenant(const std::string& houseCode) { return "Outgoing Tenant (" + houseCode + ")"; }
 

@@ -23,13 +23,13 @@ std::string FixedDigits(double value, int decimals) {
   return std::string(buffer, result.ptr);
 }
 
+// One pass from the left: the largest amounts have over 300 digits.
 std::string GroupThousands(const std::string& digits) {
   std::string out;
-  int count = 0;
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (count > 0 && count % 3 == 0) out.insert(out.begin(), ',');
-    out.insert(out.begin(), *it);
-    ++count;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
   }
   return out;
 }

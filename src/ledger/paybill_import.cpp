@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "common/text.h"
+#include "ledger/amount_limits.h"
 #include "ledger/codes.h"
 #include "ledger/messages.h"
 #include "ledger/money.h"
@@ -53,7 +54,7 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
     if (fields.size() < 6 || IsHeader(fields[0])) continue;
     TStatementRow row{ToUpper(Trim(fields[0])), Trim(fields[1]), NormalizePhone(Trim(fields[2])), Trim(fields[3]),
                       Trim(fields[4]), ParsePaybillAmount(fields[5])};
-    if (row.code.empty() || !(row.amount > 0)) continue;
+    if (row.code.empty() || !(row.amount > 0) || !IsLedgerAmount(row.amount)) continue;
 
     bool seen = !NewQuery(
                      "SELECT 1 FROM rent_receipts WHERE mpesa_code = :c UNION ALL "

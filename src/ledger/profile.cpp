@@ -1,6 +1,7 @@
 #include "ledger/profile.h"
 
 #include "common/text.h"
+#include "ledger/amount_limits.h"
 #include "ledger/messages.h"
 #include "ledger/zidi_db.h"
 
@@ -75,6 +76,10 @@ bool TZidiDB::SaveSettings(const TPropertySettings& s, std::string& errorMessage
   errorMessage.clear();
   if (Trim(s.propertyName).empty()) {
     errorMessage = msg::kPropertyNameRequired;
+    return false;
+  }
+  if (!IsLedgerAmount(s.waterRate)) {
+    errorMessage = msg::kWaterRateOutOfRange;
     return false;
   }
   WriteError error = Write(

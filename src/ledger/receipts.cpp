@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "common/text.h"
+#include "ledger/amount_limits.h"
 #include "ledger/messages.h"
 #include "ledger/money.h"
 #include "ledger/stamp.h"
@@ -30,6 +31,10 @@ bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode,
                             TRentReceiptRecord& receipt, std::string& errorMessage) {
   receipt = TRentReceiptRecord{};
   errorMessage.clear();
+  if (!IsLedgerAmount(rentPart) || !IsLedgerAmount(utilityPart) || !IsLedgerAmount(depositPart)) {
+    errorMessage = msg::kPaymentAmountRequired;
+    return false;
+  }
   if (rentPart < 0) rentPart = 0;
   if (utilityPart < 0) utilityPart = 0;
   if (depositPart < 0) depositPart = 0;
@@ -69,6 +74,10 @@ bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode,
   if (name.empty()) name = msg::UnnamedTenant(unitCode);
   double balanceAfter = balance - (rentPart + utilityPart);
   double newDeposit = depositHeld + depositPart;
+  if (!AllFinite(balanceAfter, newDeposit)) {
+    errorMessage = msg::kResultOutOfRange;
+    return false;
+  }
   TPropertySettings profile = LoadSettings();
   TLedgerStamp now = LedgerStampNow();
 

@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "ledger/amount_limits.h"
 #include "ledger/codes.h"
 #include "ledger/messages.h"
 #include "ledger/money.h"
@@ -18,7 +19,8 @@ bool TZidiDB::SaveUnit(const std::string& unitCode, const std::string& category,
     errorMessage = msg::kUnitCodeRequired;
     return false;
   }
-  if (!(monthlyRent > 0)) {  // also refuses a rent that is not a number
+  if (!(monthlyRent > 0) || !IsLedgerAmount(monthlyRent) || !IsLedgerAmount(garbageFee) ||
+      !IsLedgerAmount(openingMeterReading) || !IsLedgerAmount(depositHeld) || !IsLedgerAmount(openingBalance)) {
     errorMessage = msg::kMonthlyRentRequired;
     return false;
   }

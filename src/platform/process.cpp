@@ -43,12 +43,17 @@ ProcessResult RunProcessCapture(const std::vector<std::string>& argv, int timeou
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 2);
+  // Nothing else of ours reaches the program: a browser started here must not keep the
+  // server's listening socket (and its port) after we quit.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  posix_spawnattr_setsigmask(&attributes, &defaults);  // the child must not inherit our blocked signals
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);     // our blocked shutdown signals stay ours
+  posix_spawnattr_setsigdefault(&attributes, &all);  // and so do the ones we ignore (SIGPIPE, SIGTTIN)
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -33,6 +33,10 @@ class GatedRouter : public LedgerRouter {
     changed.wait(lock, [this] { return open; });
     return ordered_json{{"ok", true}, {"n", (*body)["n"]}};
   }
+  // "/api/size" stands for a route that takes backup uploads.
+  std::uint64_t BodyLimit(const std::string& path) const override {
+    return path == "/api/size" ? kBackupBodyBytes : kJsonBodyBytes;
+  }
   void Open() {
     std::lock_guard lock(mutex);
     open = true;
@@ -139,6 +143,48 @@ TEST_F(ApiThreadTest, CrossSiteRequestsAreRefused) {
   EXPECT_EQ(HttpCall(Port(), "POST", "/api/size", "{}", {{"Origin", own}}).status, 200);
 }
 
+TEST_F(ApiThreadTest, RequestsFromOtherSitesWithoutAnOriginAreRefusedByTheirFetchSite) {
+  StartServer();
+  const std::string refusal =
+      R"({"ok":false,"error":"This request came from another website and was refused. Open Kodiva from its own address."})";
+  auto image = HttpCall(Port(), "GET", "/api/state", "", {{"Sec-Fetch-Site", "cross-site"}});
+  EXPECT_EQ(image.status, 403);
+  EXPECT_EQ(image.body, refusal);
+  EXPECT_EQ(HttpCall(Port(), "GET", "/api/state", "", {{"Sec-Fetch-Site", "same-origin"}}).status, 200);
+  EXPECT_EQ(HttpCall(Port(), "GET", "/", "", {{"Sec-Fetch-Site", "cross-site"}}).status, 200);  // a link to the page
+}
+
+TEST_F(ApiThreadTest, AHostOrOriginNamedTwiceIsRefused) {
+  StartServer();
+  struct Case {
+    const char* headers;
+  } cases[] = {{"Host: 127.0.0.1\r\nHost: evil.example\r\n"},
+               {"Host: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\nOrigin: http://evil.example\r\n"}};
+  for (const Case& c : cases) {
+    boost::asio::io_context ioc;
+    auto socket = testing::ConnectFrom(ioc, Port());
+    boost::asio::write(socket, boost::asio::buffer("GET /api/state HTTP/1.1\r\n" + std::string(c.headers) + "\r\n"));
+    boost::beast::flat_buffer buffer;
+    auto reply = testing::ReadReply(socket, buffer);
+    EXPECT_EQ(reply.status, 400) << c.headers;
+    EXPECT_EQ(ordered_json::parse(reply.body)["ok"], false);
+  }
+}
+
+TEST_F(ApiThreadTest, DeeplyNestedJsonIsRefusedBeforeItIsBuilt) {
+  StartServer();
+  const std::string tooDeep = R"({"ok":false,"error":"The request is nested too deeply to be read."})";
+  // A value nested 90,000 deep followed by a second key once overflowed the stack.
+  std::string deep = "{\"a\":" + std::string(90000, '[') + std::string(90000, ']') + ",\"n\":1}";
+  auto refused = Post(Port(), "/api/slow", deep);
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.body, tooDeep);
+  EXPECT_EQ(router->Entered(), 0);
+  // Far deeper than the JSON routes' body limit: refused before it is read.
+  EXPECT_EQ(Post(Port(), "/api/slow", std::string(16u << 20, '[')).status, 413);
+  EXPECT_EQ(HttpCall(Port(), "GET", "/api/state").status, 200);  // still serving
+}
+
 TEST_F(ApiThreadTest, BodiesUpToTheUploadSizeAreTakenAndLargerOnesRefused) {
   StartServer();
   std::string big = "{\"blob\":\"" + std::string(129u << 20, 'x') + "\"}";  // a large restore upload
@@ -161,7 +207,7 @@ TEST_F(ApiThreadTest, BodiesUpToTheUploadSizeAreTakenAndLargerOnesRefused) {
 
 TEST_F(ApiThreadTest, SlowClientsAndTooManyConnectionsAreAnsweredNotHeld) {
   HttpLimits limits;
-  limits.readTimeout = std::chrono::milliseconds(300);
+  limits.headerTimeout = std::chrono::milliseconds(300);
   limits.maxConnections = 1;
   StartServer(limits);
   // Let the start-up probe's connection finish so that the one slot is free.

@@ -6,9 +6,11 @@
 #include <boost/asio.hpp>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "ledger/zidi_db.h"
 #include "support/child_process.h"
+#include "support/free_port.h"
 #include "support/http_client.h"
 #include "support/temp_dir.h"
 
@@ -16,16 +18,11 @@ namespace kodiva {
 namespace {
 
 using testing::ChildProcess;
+using testing::FreePort;
 using testing::TempDir;
 
 const std::string kExecutable = std::string(KODIVA_DIST_DIR) + "/kodiva";
 const std::string kConsolePrefix = "[KestroCode] Local engine listening at ";
-
-std::uint16_t FreePort() {
-  boost::asio::io_context ioc;
-  boost::asio::ip::tcp::acceptor probe(ioc, {boost::asio::ip::address_v4::any(), 0});
-  return probe.local_endpoint().port();
-}
 
 TEST(ProcessTest, HeadlessServesCreatesItsDataFolderAndShutsDownCleanlyOnSigterm) {
   TempDir app;
@@ -60,6 +57,62 @@ TEST(ProcessTest, ATakenPortMovesTheServerAndTheAnnouncedAddressToTheNextPort) {
   ASSERT_TRUE(line);
   EXPECT_EQ(*line, kConsolePrefix + "http://127.0.0.1:" + std::to_string(taken + 1) + "/");
   kodiva.Signal(SIGINT);
+  EXPECT_EQ(kodiva.Wait(), 0);
+}
+
+TEST(ProcessTest, SighupShutsDownInOrderLikeSigterm) {
+  TempDir app;
+  std::uint16_t port = FreePort();
+  ChildProcess kodiva({kExecutable, "--headless", "--port", std::to_string(port), "--app-dir", app.Path().string()});
+  ASSERT_TRUE(kodiva.ReadLine());
+  auto saved = testing::Post(port, "/api/unit", R"({"unitCode":"A1","monthlyRent":5000,"tenantName":"Wanjiku"})");
+  EXPECT_EQ(saved.body, R"({"ok":true})");
+
+  kodiva.Signal(SIGHUP);
+  EXPECT_EQ(kodiva.Wait(), 0);
+  std::string wal = app / "data/kodiva.sqlite3-wal";
+  EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0);  // closed, not killed
+  TZidiDB reopened(app / "data/kodiva.sqlite3");
+  EXPECT_EQ(reopened.NewQuery("SELECT COUNT(*) AS c FROM units;").Int("c"), 1);
+}
+
+// The most memory the process has held, from the kernel's own count.
+std::uint64_t PeakResidentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST(ProcessTest, ManyLargeUploadsAtOnceDoNotExhaustMemory) {
+  TempDir app;
+  std::uint16_t port = FreePort();
+  ChildProcess kodiva({kExecutable, "--headless", "--port", std::to_string(port), "--app-dir", app.Path().string()});
+  ASSERT_TRUE(kodiva.ReadLine());
+  std::uint64_t before = PeakResidentBytes(kodiva.Pid());
+
+  // Eight statements of 30 MiB each, sent at the same moment.
+  const std::string body = R"({"padding":")" + std::string(30u << 20, 'x') + R"("})";
+  std::vector<std::future<int>> uploads;
+  for (int i = 0; i < 8; ++i)
+    uploads.push_back(std::async(std::launch::async, [&] {
+      try {
+        return testing::Post(port, "/api/import-paybill", body).status;
+      } catch (const std::exception&) {
+        return 0;  // turned away while still sending
+      }
+    }));
+  int taken = 0;
+  for (auto& upload : uploads) taken += upload.get() == 200;
+  std::uint64_t peak = PeakResidentBytes(kodiva.Pid());
+
+  EXPECT_GE(taken, 1);
+  EXPECT_EQ(testing::HttpCall(port, "GET", "/api/state").status, 200);
+  // All eight held at once, with a copy each, would pass 480 MiB.
+  EXPECT_LT(peak - before, 256ull << 20) << "peak " << (peak >> 20) << " MiB";
+  RecordProperty("peak_resident_mib", static_cast<int>(peak >> 20));
+  kodiva.Signal(SIGTERM);
   EXPECT_EQ(kodiva.Wait(), 0);
 }
 

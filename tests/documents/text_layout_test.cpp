@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "documents/word_wrap.h"
+
 namespace kodiva {
 namespace {
 
@@ -49,6 +51,43 @@ TEST(WrapTextTest, WrapsAtWordsFlushesBeforeCuttingAndIgnoresExtraSpaces) {
       {std::string(20, 'a') + " " + std::string(21, 'b'), 0, std::string(20, 'a') + " " + std::string(21, 'b') + "\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.indent), c.expected) << c.text;
+}
+
+// The wrap looks at each character a bounded number of times, whatever the words: counted
+// through the only view of the text it has, not timed.
+TEST(WrapRangesTest, LooksAtEachCharacterAtMostTwice) {
+  struct Case {
+    const char* name;
+    std::size_t count;
+    std::size_t wordLength;  // a space after every wordLength characters; 0 for one single word
+  };
+  const Case cases[] = {{"OneMillionCharacterWord", 1000000, 0}, {"ShortWords", 200000, 7}, {"LineLongWords", 200000, 43}};
+  for (const Case& c : cases) {
+    std::size_t looks = 0;
+    auto isSpace = [&](std::size_t i) {
+      ++looks;
+      return c.wordLength > 0 && i % (c.wordLength + 1) == c.wordLength;
+    };
+    auto lines = WrapRanges(c.count, isSpace, 6, 42, 10);
+    EXPECT_LE(looks, 2 * c.count + 2) << c.name;
+    std::size_t written = 0;
+    for (const TWrapLine& line : lines) {
+      EXPECT_LE(line.width, 42u) << c.name;
+      for (auto [begin, end] : line.words) written += end - begin;
+    }
+    // Every character but the spaces is written exactly once.
+    std::size_t spaces = c.wordLength > 0 ? c.count / (c.wordLength + 1) : 0;
+    EXPECT_EQ(written, c.count - spaces) << c.name;
+  }
+}
+
+TEST(WrapTextTest, AMillionCharacterWordBecomesFullLinesOfTheRoll) {
+  const std::string word(1000000, 'w');
+  const std::string wrapped = WrapText(word, 6);
+  // 42 on the first line, then 36 after the indent on every other line.
+  const std::size_t lines = 1 + (1000000 - 42 + 35) / 36;
+  EXPECT_EQ(wrapped.size(), 1000000 + (lines - 1) * 6 + lines * 2);
+  EXPECT_EQ(wrapped.substr(0, 44), std::string(42, 'w') + "\r\n");
 }
 
 TEST(CenterTextTest, CentresEachLineAndDropsEmptyText) {

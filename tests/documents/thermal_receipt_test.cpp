@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "documents/account_status.h"
+#include "documents/number_text.h"
 #include "documents/sample_receipt.h"
 
 namespace kodiva {
@@ -157,6 +159,26 @@ TEST_F(ThermalReceiptTest, AdvanceCreditWithMarkupPrintedAsTypedAndNoSignatureTi
       ": ________________________________________",
   });
   EXPECT_EQ(ThermalReceipt(receipt, profile), expected);
+}
+
+TEST(AmountLineTest, AmountsWiderThanTheRollContinueFlushRightOnTheNextLine) {
+  for (double amount : {1e30, 1e38, 1e308, -1e308}) {
+    const std::string text = AmountLine("TOTAL RECEIVED (KES)", amount);
+    const std::string figure = AmountText(amount);
+    std::string joined;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      std::string line = text.substr(start, end - start);
+      if (start == 0) {
+        EXPECT_EQ(line, "TOTAL RECEIVED (KES)");
+        continue;
+      }
+      EXPECT_EQ(line.size(), 42u) << line;  // flush right
+      joined += Trim(line);
+    }
+    EXPECT_EQ(start, text.size());
+    EXPECT_EQ(joined, figure) << amount;  // nothing of the figure is lost
+  }
 }
 
 TEST(AmountLineTest, LongLabelsWrapAndTheAmountStillEndsInColumn42) {

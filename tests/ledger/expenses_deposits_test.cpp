@@ -115,14 +115,28 @@ TEST_F(SettlementEdgesTest, AHouseCodeWithoutAUnitIsRecordedAgainstUnitZero) {
   EXPECT_EQ(s.Text("settle_date"), "2025-03-01");
   EXPECT_EQ(UnitReal(a1, "balance_kes"), 700);
 
-  // An id that names no unit falls back to the house code and never records a dangling id.
-  ASSERT_TRUE(db_.SettleDeposit("", 4242, "a1", "", 0, 0, 0, false, false, "", false, refund, id, error)) << error;
-  EXPECT_EQ(db_.NewQuery("SELECT unit_id FROM deposit_settlements WHERE id = :id;", {{"id", std::int64_t{id}}})
-                .Int("unit_id"),
-            a1);
-  EXPECT_EQ(refund, 2300);
-  EXPECT_EQ(UnitReal(a1, "balance_kes"), 0);
-  EXPECT_EQ(UnitReal(a1, "deposit_held"), 0);
+}
+
+TEST_F(SettlementEdgesTest, AnIdThatNamesNoUnitIsKeptAndSettlesNoUnit) {
+  std::int32_t a1 = AddUnit("A1", 10000, "Jane", "", 700, 3000);
+  std::string unitBefore = db_.NewQuery("SELECT quote(balance_kes) || quote(deposit_held) || quote(occupied) || "
+                                        "tenant_name AS r FROM units;").Text("r");
+  for (bool markVacant : {false, true}) {
+    double refund = -1;
+    std::int32_t id = 0;
+    std::string error;
+    // The house code names A1, but the id given is the unit meant.
+    ASSERT_TRUE(db_.SettleDeposit("", 4242, "a1", "", 0, 0, 0, false, false, "", markVacant, refund, id, error))
+        << error;
+    auto s = db_.NewQuery("SELECT * FROM deposit_settlements WHERE id = :id;", {{"id", std::int64_t{id}}});
+    EXPECT_EQ(s.Int("unit_id"), 4242);
+    EXPECT_EQ(s.Text("house_code"), "A1");
+    EXPECT_EQ(s.Text("tenant_name"), "Outgoing Tenant (A1)");
+    EXPECT_EQ(refund, 0);  // no unit, so no deposit held and no arrears
+  }
+  EXPECT_EQ(db_.NewQuery("SELECT quote(balance_kes) || quote(deposit_held) || quote(occupied) || "
+                         "tenant_name AS r FROM units WHERE id = :id;", {{"id", std::int64_t{a1}}}).Text("r"),
+            unitBefore);
 }
 
 TEST_F(SettlementEdgesTest, WithoutAHouseNothingIsWritten) {

@@ -49,6 +49,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
 
   // The next line the program prints on stdout, or nothing within the time.
   std::optional<std::string> ReadLine(std::chrono::milliseconds within = std::chrono::seconds(15)) {

@@ -1,0 +1,28 @@
+// A request body as the server reads it: parsed without exceptions, then every kind of
+// key lookup the routes make, including the two-spelling forms.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "common/json_read.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string body(reinterpret_cast<const char*>(data), size);
+  auto value = nlohmann::ordered_json::parse(body, nullptr, false);
+  if (value.is_discarded()) return 0;
+  kodiva::JsonRequest request(value);
+  for (const char* key : {"amount", "unitId", "name", "paid", "", "month"}) {
+    (void)request.Has(key);
+    (void)request.Text(key, "fallback");
+    (void)request.Number(key, -1.5);
+    (void)request.Integer(key, 7);
+    (void)request.Flag(key, true);
+  }
+  (void)request.Text("unitId", "unit_id", "");
+  (void)request.Number("monthlyRent", "monthly_rent", 0);
+  (void)request.Integer("unitId", "unit_id", 0);
+  (void)request.Flag("isOccupied", "is_occupied", false);
+  return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Sentences the API says to the user on its own: the ledger API's before any ledger
+// operation runs, and the HTTP server's and the request guard's.
+
+#include <cstddef>
+#include <string>
+
+namespace kodiva::msg {
+
+inline std::string TextTooLong(const std::string& what, std::size_t limit) {
+  return "Please shorten the " + what + " to at most " + std::to_string(limit) + " characters.";
+}
+
+}  // namespace kodiva::msg
+
+namespace kodiva::server_text {
+
+inline constexpr const char* kBusy = "The server is busy. Please try again in a moment.";
+inline constexpr const char* kTooLarge = "The request is too large.";
+inline constexpr const char* kTooSlow = "The request took too long to arrive.";
+inline constexpr const char* kUnreadable = "The request could not be read.";
+inline constexpr const char* kTooDeep = "The request is nested too deeply to be read.";
+inline constexpr const char* kRepeatedHeader = "The request named its host or origin more than once and was refused.";
+inline constexpr const char* kForeignOrigin =
+    "This request came from another website and was refused. Open Kodiva from its own address.";
+inline constexpr const char* kForeignHost =
+    "This request named a host that is not this computer and was refused. Open Kodiva by its IP address or as "
+    "localhost.";
+
+}  // namespace kodiva::server_text
