@@ -164,6 +164,24 @@ TEST_F(HostileValuesTest, TextsBeyondTheirLimitAreRefusedCountingCharacters) {
             true);
 }
 
+TEST_F(HostileValuesTest, AMillionCharacterNameAlreadyStoredStillRendersEveryDocument) {
+  std::int64_t a1 = AddUnit("A1", 10000);
+  ASSERT_EQ(Call("/api/receipt", Json{{"unitID", a1}, {"paymentMode", "Cash"}, {"rentKES", 5}}).json["ok"], true);
+  const std::string name(1000000, 'N');
+  ASSERT_FALSE(db->Write("UPDATE rent_receipts SET tenant_name = :n, notes = :n;", {{"n", name}}));
+  ASSERT_FALSE(db->Write("UPDATE units SET tenant_name = :n;", {{"n", name}}));
+
+  auto state = Call("/api/state", std::string(), "GET");
+  ASSERT_EQ(state.status, 200);
+  const std::string thermal = state.json["latestThermal"].get<std::string>();
+  ExpectReceiptWidth(thermal);
+  // The name in 23-character pieces under its label and the note in 36-character pieces after
+  // its indent, each line 44 bytes with its break, plus the layout around them.
+  EXPECT_LT(thermal.size(), name.size() * 44 / 23 + name.size() * 44 / 36 + 4000);
+  for (const char* kind : {"summary", "rentroll", "unit"})
+    EXPECT_EQ(Call("/api/report-preview", Json{{"kind", kind}, {"unitID", a1}}).json["ok"], true) << kind;
+}
+
 TEST_F(HostileValuesTest, TransactionTimeIsCutAtSixteenCharactersNotBytes) {
   // Arabic-Indic digits are two bytes each: sixteen bytes would end inside a letter.
   ASSERT_FALSE(db->Write(

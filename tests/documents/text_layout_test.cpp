@@ -81,12 +81,13 @@ TEST(WrapRangesTest, LooksAtEachCharacterAtMostTwice) {
   }
 }
 
-TEST(WrapTextTest, AMillionCharacterWordBecomesFullLinesOfTheRoll) {
-  const std::string word(1000000, 'w');
+TEST(WrapTextTest, AVeryLongWordBecomesFullLinesOfTheRoll) {
+  const std::size_t length = 200000;
+  const std::string word(length, 'w');
   const std::string wrapped = WrapText(word, 6);
   // 42 on the first line, then 36 after the indent on every other line.
-  const std::size_t lines = 1 + (1000000 - 42 + 35) / 36;
-  EXPECT_EQ(wrapped.size(), 1000000 + (lines - 1) * 6 + lines * 2);
+  const std::size_t lines = 1 + (length - 42 + 35) / 36;
+  EXPECT_EQ(wrapped.size(), length + (lines - 1) * 6 + lines * 2);
   EXPECT_EQ(wrapped.substr(0, 44), std::string(42, 'w') + "\r\n");
 }
 

@@ -135,6 +135,7 @@ TEST_F(PaybillTest, LinesWithoutAUsablePaymentAreSkippedUncounted) {
                                     "QB3,t,0700,n,A1,0\n"    // zero
                                     "QB4,t,0700,n,A1,abc\n"  // a word
                                     "QB5,t,0700,n,A1,-50\n"  // negative
+                                    "QB7,t,0700,n,Z9,1000000000000.01\n"  // beyond the ledger's range
                                     ",t,0700,n,A1,100\n"     // no code
                                     "receiptno,t,0700,n,A1,100\n"
                                     "qb6,t,0700,n,A1,100,extra,columns\r"
