@@ -1,6 +1,6 @@
 #pragma once
-// The staff access gate every "/api/" request passes before the suite's routes and the
-// ledger's routes see it.
+// The staff access gate every request but the shell assets passes before the suite's
+// routes and the ledger's routes see it; it guards the "/api/" paths.
 
 #include <optional>
 #include <string>

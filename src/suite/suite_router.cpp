@@ -31,11 +31,10 @@ bool TKestroSuiteRouter::HandleSuiteRequest(const std::string& method, const std
       return true;
     }
   }
-  if (path.starts_with("/api/")) {
-    if (auto refusal = GateRequest(*manager_, method, path, query, body)) {
-      reply = std::move(*refusal);
-      return true;
-    }
+  // The gate sees every request but the assets; it decides itself which paths it guards.
+  if (auto refusal = GateRequest(*manager_, method, path, query, body)) {
+    reply = std::move(*refusal);
+    return true;
   }
   if (!path.starts_with("/api/kestro/")) return false;
 
