@@ -226,6 +226,7 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const auto& [name, value] : response.headers)
       if (!beast::iequals(name, "Connection")) reply_.set(name, value);
     reply_.body() = std::move(response.body);
+    afterSent_ = std::move(response.afterSent);
     reply_.keep_alive(keepAlive);
     reply_.prepare_payload();
     Arm(counted_ ? std::chrono::steady_clock::duration(server_.limits.writeTimeout) : kRefusalWriteTimeout);
@@ -235,6 +236,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnWritten(const beast::error_code& ec, bool keepAlive) {
+    if (auto afterSent = std::exchange(afterSent_, nullptr)) afterSent();
     Disarm();
     reply_ = {};
     answering_ = false;
@@ -274,6 +276,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;  // kept between requests: it may hold the start of the next one
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> reply_;
+  std::function<void()> afterSent_;  // e.g. a restart, which must wait until the client has its reply
   asio::ip::address peer_;
   bool counted_;
   bool answering_ = false;

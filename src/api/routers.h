@@ -2,6 +2,7 @@
 // The two routers the API thread hands requests to.
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ struct SuiteReply {
   std::string contentType;
   std::string body;
   int status = 200;
+  std::function<void()> afterSent;  // runs once the reply has been written (a restart ends the process)
 };
 
 class SuiteRouter {

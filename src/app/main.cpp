@@ -18,6 +18,7 @@
 #include "app/desktop_shell.h"
 #include "ledger/zidi_db.h"
 #include "platform/executable_folder.h"
+#include "suite/suite_router.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
 
   auto apiThread = std::make_unique<TZidiApiThread>(MakeLedgerRoutes(*ledger, appDir), appDir, line.port);
   apiThread->SetUiFolder(folders.uiDir);
+  apiThread->SetSuiteRouter(MakeKestroSuite(appDir, line.port));
   try {
     apiThread->Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(80));

@@ -1,68 +1,122 @@
-// A program this one starts (the browser opener, later printers and notifiers) gets
-// nothing of the server: no socket, no blocked or ignored signals.
-
-#include "platform/process.h"
+// Starting outside programs: captured output, exit codes, time limits, detached launches.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <boost/asio.hpp>
-#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <future>
+#include <sstream>
+#include <thread>
 
-#include "api/http_server.h"
-#include "support/http_client.h"
+#include "platform/process.h"
+#include "support/fake_program.h"
 #include "support/temp_dir.h"
 
 namespace kodiva {
 namespace {
 
-class ScopedPathPrefix {
- public:
-  explicit ScopedPathPrefix(const std::string& folder) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    setenv("PATH", (folder + ":" + old_).c_str(), 1);
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+// True while the process exists and has not ended (a zombie has ended).
+bool Alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, name, state;
+  if (!(stat >> pidText >> name >> state)) return false;
+  return state != "Z" && state != "X";
+}
+
+TEST(RunProcessTest, CapturesStandardOutputAndErrorTogetherWithTheExitCode) {
+  struct Case {
+    std::vector<std::string> argv;
+    int exitCode;
+    std::string output;
+  };
+  for (const auto& [argv, exitCode, output] : std::vector<Case>{
+           {{"/bin/sh", "-c", "echo out; echo err >&2"}, 0, "out\nerr\n"},
+           {{"sh", "-c", "printf 'no newline'; exit 7"}, 7, "no newline"},
+           {{"printf", "%s|", "two words", "$HOME", "'quoted'"}, 0, "two words|$HOME|'quoted'|"},  // no shell
+       }) {
+    ProcessResult result = RunProcessCapture(argv, 5000);
+    EXPECT_TRUE(result.started) << argv[0];
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, exitCode) << argv.back();
+    EXPECT_EQ(result.output, output) << argv.back();
+    EXPECT_EQ(result.Succeeded(), exitCode == 0);
   }
-  ~ScopedPathPrefix() { setenv("PATH", old_.c_str(), 1); }
+}
 
- private:
-  std::string old_;
-};
+TEST(RunProcessTest, CapturesOutputLargerThanOnePipeBuffer) {
+  ProcessResult result = RunProcessCapture({"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x"}, 10000);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, std::string(300000, 'x'));
+}
 
-TEST(RunProcessTest, TheChildHoldsNoSocketOfTheServerAndDefaultSignals) {
-  testing::TempDir bin;
-  std::string lister = bin / "kodiva-fd-lister";
-  std::ofstream(lister) << "#!/bin/sh\nls -l /proc/$$/fd\ngrep -E '^Sig(Blk|Ign)' /proc/$$/status\n";
-  chmod(lister.c_str(), 0755);
-  ScopedPathPrefix path(bin.Path().string());
+TEST(RunProcessTest, AMissingProgramIsNotStarted) {
+  ProcessResult result = RunProcessCapture({"kodiva-no-such-program"}, 1000);
+  EXPECT_FALSE(result.started);
+  EXPECT_FALSE(result.Succeeded());
+  EXPECT_EQ(result.output, "");
+  EXPECT_FALSE(RunProcessCapture({}, 1000).started);
+}
 
-  // A listening server with a client connected and a request being answered.
-  HttpServer server([](const HttpRequest&, HttpResponse& response) { response.body = "ok"; },
-                    [](const std::string&) { return std::uint64_t{1024}; });
-  std::uint16_t port = server.Listen(0);
-  auto running = std::async(std::launch::async, [&] { server.Run(); });
-  boost::asio::io_context ioc;
-  auto client = testing::ConnectFrom(ioc, port);
-  EXPECT_EQ(testing::HttpCall(port, "GET", "/").status, 200);
+TEST(RunProcessTest, ATimeOutKillsTheProgramAndEverythingItStarted) {
+  TempDir dir;
+  std::string pidFile = dir / "grandchild.pid";
+  // The child starts a grandchild that keeps the output open, then waits for it.
+  ProcessResult result =
+      RunProcessCapture({"/bin/sh", "-c", "sleep 30 & echo $! > '" + pidFile + "'; echo started; wait"}, 300);
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_FALSE(result.Succeeded());
+  EXPECT_EQ(result.output, "started\n");
+  pid_t grandchild = std::stoi(testing::ReadText(pidFile));
+  for (int i = 0; i < 200 && Alive(grandchild); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(Alive(grandchild)) << "the grandchild survived the time-out";
+}
 
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  sigaction(SIGPIPE, &ignore, &previous);  // as the program itself does
-  ProcessResult result = RunProcessCapture({"kodiva-fd-lister"}, 10000);
-  sigaction(SIGPIPE, &previous, nullptr);
-  server.Stop();
-  running.get();
+TEST(RunProcessTest, NoLimitWaitsForTheProgram) {
+  ProcessResult result = RunProcessCapture({"/bin/sh", "-c", "sleep 0.3; echo done"}, 0);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "done\n");
+}
 
-  ASSERT_TRUE(result.started);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(result.output.find("socket:"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("SigBlk:\t0000000000000000"), std::string::npos) << result.output;
-  std::size_t ignored = result.output.find("SigIgn:\t");
-  ASSERT_NE(ignored, std::string::npos) << result.output;
-  // Signals 1 to 31 (above them are the C library's own, which it manages itself).
-  EXPECT_EQ(std::stoull(result.output.substr(ignored + 8, 16), nullptr, 16) & 0x7fffffffull, 0u) << result.output;
+TEST(RunProcessTest, ADetachedLaunchReturnsWithoutWaitingAndReportsAMissingProgram) {
+  TempDir dir;
+  testing::FakePrograms tools(dir.Path() / "bin");
+  tools.Add("slow-opener", "sleep 1; echo \"$1\" > '" + (dir / "opened") + "'");
+  EXPECT_TRUE(LaunchDetached({"slow-opener", "https://kodiva.co.ke/a b"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "opened")) << "the launch waited for the program";
+  EXPECT_EQ(testing::AwaitFile(dir / "opened"), "https://kodiva.co.ke/a b\n");
+  EXPECT_FALSE(LaunchDetached({"kodiva-no-such-program"}));
+  std::ofstream(dir / "bin/not-executable") << "#!/bin/sh\n";
+  EXPECT_FALSE(LaunchDetached({"not-executable"}));
+}
+
+TEST(RunProcessTest, ADetachedProgramInheritsNoOpenDescriptorsOfOurs) {
+  TempDir dir;
+  testing::FakePrograms tools(dir.Path() / "bin");
+  tools.Add("fd-lister", "ls /proc/$$/fd > '" + (dir / "fds.part") + "'; mv '" + (dir / "fds.part") + "' '" +
+                             (dir / "fds") + "'");
+  // Like a listening socket without close-on-exec, at a number nothing else uses.
+  int opened = open((dir / "held").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(opened, 0);
+  constexpr int kHeld = 200;
+  ASSERT_EQ(dup2(opened, kHeld), kHeld);
+  close(opened);
+  EXPECT_TRUE(LaunchDetached({"fd-lister"}));
+  std::optional<std::string> listing = testing::AwaitFile(dir / "fds");
+  close(kHeld);
+  ASSERT_TRUE(listing);
+  std::istringstream lines(*listing);
+  std::vector<std::string> fds;
+  for (std::string fd; std::getline(lines, fd);) fds.push_back(fd);
+  EXPECT_NE(std::find(fds.begin(), fds.end(), "0"), fds.end()) << "the listing is not of the program's descriptors";
+  EXPECT_EQ(std::find(fds.begin(), fds.end(), std::to_string(kHeld)), fds.end()) << "our descriptor leaked";
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// A program this one starts (the browser opener, later printers and notifiers) gets
+// nothing of the server: no socket, no blocked or ignored signals.
+
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <boost/asio.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+
+#include "api/http_server.h"
+#include "support/fake_program.h"
+#include "support/http_client.h"
+#include "support/temp_dir.h"
+
+namespace kodiva {
+namespace {
+
+TEST(ProcessIsolationTest, TheChildHoldsNoSocketOfTheServerAndDefaultSignals) {
+  testing::TempDir bin;
+  testing::FakePrograms fakes(bin.Path());
+  fakes.Add("kodiva-fd-lister", "ls -l /proc/$$/fd\ngrep -E '^Sig(Blk|Ign)' /proc/$$/status");
+
+  // A listening server with a client connected and a request being answered.
+  HttpServer server([](const HttpRequest&, HttpResponse& response) { response.body = "ok"; },
+                    [](const std::string&) { return std::uint64_t{1024}; });
+  std::uint16_t port = server.Listen(0);
+  auto running = std::async(std::launch::async, [&] { server.Run(); });
+  boost::asio::io_context ioc;
+  auto client = testing::ConnectFrom(ioc, port);
+  EXPECT_EQ(testing::HttpCall(port, "GET", "/").status, 200);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  sigaction(SIGPIPE, &ignore, &previous);  // as the program itself does
+  ProcessResult result = RunProcessCapture({"kodiva-fd-lister"}, 10000);
+  sigaction(SIGPIPE, &previous, nullptr);
+  server.Stop();
+  running.get();
+
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output.find("socket:"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("SigBlk:\t0000000000000000"), std::string::npos) << result.output;
+  std::size_t ignored = result.output.find("SigIgn:\t");
+  ASSERT_NE(ignored, std::string::npos) << result.output;
+  // Signals 1 to 31 (above them are the C library's own, which it manages itself).
+  EXPECT_EQ(std::stoull(result.output.substr(ignored + 8, 16), nullptr, 16) & 0x7fffffffull, 0u) << result.output;
+}
+
+}  // namespace
+}  // namespace kodiva
