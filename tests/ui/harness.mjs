@@ -27,7 +27,8 @@ function freePort() {
 }
 
 // Copies the built interface into a fresh application folder and starts the server on it.
-export async function startKodiva() {
+// `env` adds to the server's environment (a PATH with fake helper programs, for instance).
+export async function startKodiva({ env } = {}) {
   const exe = path.join(repoRoot, 'dist', 'kodiva');
   const ui = path.join(repoRoot, 'dist', 'ui');
   if (!fs.existsSync(exe) || !fs.existsSync(path.join(ui, 'index.html'))) {
@@ -38,6 +39,7 @@ export async function startKodiva() {
   const port = await freePort();
   const child = spawn(exe, ['--headless', '--port', String(port), '--app-dir', appDir], {
     stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, ...env },
   });
   let output = '';
   const url = await new Promise((resolve, reject) => {

@@ -1,29 +1,14 @@
-// The page's QR encoder checked module for module against the `qrcode` package (a test-only
-// dependency), forced to the same byte mode and level M.
+// The page's QR encoder checked module for module against the `qrcode` package.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
-import { createRequire } from 'node:module';
 import { repoRoot } from './harness.mjs';
+import { picture, referenceMatrix } from './qr_reference.mjs';
 
-const reference = createRequire(import.meta.url)('qrcode');
 const source = fs.readFileSync(path.join(repoRoot, 'ui', 'qr_code.js'), 'utf8');
 const QrCode = vm.runInNewContext(source + '\nQrCode;', { TextEncoder });
-
-function referenceMatrix(text, options = {}) {
-  const qr = reference.create([{ data: Buffer.from(text, 'utf8'), mode: 'byte' }],
-    { errorCorrectionLevel: 'M', ...options });
-  const { size, data } = qr.modules;
-  const rows = [];
-  for (let r = 0; r < size; r++) rows.push(Array.from(data.slice(r * size, (r + 1) * size), (v) => v === 1));
-  return { version: qr.version, mask: qr.maskPattern, rows };
-}
-
-function picture(rows) {
-  return rows.map((row) => row.map((d) => (d ? '#' : '.')).join('')).join('\n');
-}
 
 // Lengths chosen to land on every version from 1 to 10, including the 16-bit length field of 10.
 const texts = [
