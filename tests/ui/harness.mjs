@@ -94,3 +94,14 @@ export async function screenshot(page, name) {
   fs.mkdirSync(screenshotDir, { recursive: true });
   await page.screenshot({ path: path.join(screenshotDir, name + '.png'), fullPage: true });
 }
+
+// A page on a fresh browser context with the interface loaded and its errors collected.
+export async function openInterface(browser, url, contextOptions) {
+  const context = await browser.newContext(contextOptions);
+  const page = await context.newPage();
+  page.setDefaultTimeout(10000);
+  const errors = watchErrors(page);
+  await page.goto(url);
+  await page.waitForSelector('body.is-ready');
+  return { page, errors };
+}
