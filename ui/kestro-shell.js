@@ -96,7 +96,7 @@ const Suite = (() => {
     document.getElementById('navSettings').hidden = false;
   }
 
-  return { register, load, onInfo, current: () => info, text, isWebUrl, openExternal, externalLink, ensureOption, start };
+  return { register, load, onInfo, text, isWebUrl, openExternal, externalLink, ensureOption, start };
 })();
 
 // Business details: the business profile store, a few named text members.
