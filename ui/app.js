@@ -155,10 +155,7 @@ const App = (() => {
       if (link.dataset.screen === name || name.startsWith(link.dataset.screen + '-')) {
         link.setAttribute('aria-current', 'page');
         // On a phone the sections scroll sideways; keep the current one in sight.
-        const strip = link.closest('ul');
-        if (strip && strip.scrollWidth > strip.clientWidth) {
-          strip.scrollLeft = link.offsetLeft - (strip.clientWidth - link.offsetWidth) / 2;
-        }
+        Dom.centreInStrip(link.closest('ul'), link);
       } else {
         link.removeAttribute('aria-current');
       }

@@ -75,9 +75,7 @@ const Suite = (() => {
   function revealTab(name) {
     const strip = document.querySelector(`#screen-${name} [data-settings-tabs]`);
     const tab = strip && strip.querySelector('[aria-current="page"]');
-    if (tab && strip.scrollWidth > strip.clientWidth) {
-      strip.scrollLeft = tab.offsetLeft - strip.offsetLeft - (strip.clientWidth - tab.offsetWidth) / 2;
-    }
+    if (tab) Dom.centreInStrip(strip, tab);
   }
 
   // A Settings screen joins the page's navigation like any ledger screen.
