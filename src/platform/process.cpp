@@ -154,6 +154,11 @@ bool LaunchDetached(const std::vector<std::string>& argv) {
         dup2(devNull, 1);
         dup2(devNull, 2);
       }
+      // The browser must not inherit our listening socket or database files: it would
+      // hold the port after we stop. Only the exec-error pipe (closed on exec) stays.
+      int keep = writeEnd.Get();
+      close_range(3, static_cast<unsigned>(keep) - 1, 0);
+      close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
       execve(program.c_str(), args.data(), environ);
       int error = errno;
       ssize_t ignored = write(writeEnd.Get(), &error, sizeof error);

@@ -1,10 +1,14 @@
 // Starting outside programs: captured output, exit codes, time limits, detached launches.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/process.h"
@@ -91,6 +95,28 @@ TEST(RunProcessTest, ADetachedLaunchReturnsWithoutWaitingAndReportsAMissingProgr
   EXPECT_FALSE(LaunchDetached({"kodiva-no-such-program"}));
   std::ofstream(dir / "bin/not-executable") << "#!/bin/sh\n";
   EXPECT_FALSE(LaunchDetached({"not-executable"}));
+}
+
+TEST(RunProcessTest, ADetachedProgramInheritsNoOpenDescriptorsOfOurs) {
+  TempDir dir;
+  testing::FakePrograms tools(dir.Path() / "bin");
+  tools.Add("fd-lister", "ls /proc/$$/fd > '" + (dir / "fds.part") + "'; mv '" + (dir / "fds.part") + "' '" +
+                             (dir / "fds") + "'");
+  // Like a listening socket without close-on-exec, at a number nothing else uses.
+  int opened = open((dir / "held").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(opened, 0);
+  constexpr int kHeld = 200;
+  ASSERT_EQ(dup2(opened, kHeld), kHeld);
+  close(opened);
+  EXPECT_TRUE(LaunchDetached({"fd-lister"}));
+  std::optional<std::string> listing = testing::AwaitFile(dir / "fds");
+  close(kHeld);
+  ASSERT_TRUE(listing);
+  std::istringstream lines(*listing);
+  std::vector<std::string> fds;
+  for (std::string fd; std::getline(lines, fd);) fds.push_back(fd);
+  EXPECT_NE(std::find(fds.begin(), fds.end(), "0"), fds.end()) << "the listing is not of the program's descriptors";
+  EXPECT_EQ(std::find(fds.begin(), fds.end(), std::to_string(kHeld)), fds.end()) << "our descriptor leaked";
 }
 
 }  // namespace

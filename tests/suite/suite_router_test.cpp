@@ -182,6 +182,7 @@ TEST_F(SuiteRouterTest, BodiesThatAreNotJsonObjectsReachTheRoutesAsEmptyObjects)
     EXPECT_EQ(reply.status, 422) << body;
     EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", "Enter customer name."}})) << body;
   }
+  tools.AddRecorder("notify-send");
   SuiteReplyOnWire notify = Call("POST", "/api/kestro/notify", "[\"title\"]");
   EXPECT_EQ(notify.status, 200);
   EXPECT_EQ(manager->LoadNotifications()[0]["body"], "Desktop & mobile notification channel active.");
