@@ -106,5 +106,18 @@ const Dom = (() => {
     else if (opts.keepFirst !== false && options.length) select.selectedIndex = 0;
   }
 
-  return { h, append, icon, clear, $, $$, empty, money, pill, table, toast, fillUnitSelect };
+  // Scrolls a sideways strip (the phone's section bar) so that `item` sits in its middle; again once
+  // the icon font has loaded, since that widens the items.
+  function centreInStrip(strip, item) {
+    const centre = () => {
+      if (strip.scrollWidth <= strip.clientWidth) return;
+      const s = strip.getBoundingClientRect();
+      const i = item.getBoundingClientRect();
+      strip.scrollLeft += (i.left + i.width / 2) - (s.left + s.width / 2);
+    };
+    centre();
+    if (document.fonts && document.fonts.status !== 'loaded') document.fonts.ready.then(centre);
+  }
+
+  return { h, append, icon, clear, $, $$, empty, money, pill, table, toast, fillUnitSelect, centreInStrip };
 })();
