@@ -1,6 +1,7 @@
 #pragma once
 // The two routers the API thread hands requests to.
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +19,18 @@ class LedgerRouter {
   // The reply of the first route matching path (and body, for routes that need one);
   // nothing when no route matches. body is null when the request carried no JSON object.
   virtual std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) = 0;
+
+  // Set by the API thread: a long route calls it between its steps to let the requests
+  // waiting for the lock run, and holds the lock again when it returns.
+  void SetGiveWay(std::function<void()> giveWay) { giveWay_ = std::move(giveWay); }
+
+ protected:
+  void GiveWay() {
+    if (giveWay_) giveWay_();
+  }
+
+ private:
+  std::function<void()> giveWay_;
 };
 
 // The suite's routes, offered every request first.

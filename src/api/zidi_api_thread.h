@@ -13,6 +13,8 @@
 
 #include "api/http_server.h"
 #include "api/routers.h"
+#include "api/static_files.h"
+#include "api/turn_lock.h"
 
 namespace kodiva {
 
@@ -37,7 +39,7 @@ class TZidiApiThread {
 
   void HandleRequest(const HttpRequest& request, HttpResponse& response);
 
-  static void ServeStaticFile(const std::string& path, const std::string& contentType, HttpResponse& response);
+  void ServeStaticFile(const std::string& path, const std::string& contentType, HttpResponse& response);
 
   static constexpr int kListenAttempts = 16;
 
@@ -50,8 +52,9 @@ class TZidiApiThread {
   std::string appDir_;
   std::atomic<std::uint16_t> port_;
   HttpLimits limits_;
-  std::mutex requestLock_;
+  TurnLock requestLock_;
   std::vector<std::string> localAddresses_;
+  StaticFiles staticFiles_;
 
   std::mutex serverMutex_;  // guards server_ between the thread body and StopServer
   std::unique_ptr<HttpServer> server_;
