@@ -1,13 +1,12 @@
-// kodiva_bench: what "/api/state" costs on a large property, against the bare cost of the
-// SQL it runs. See bench/README.md.
+// kodiva_bench: on a large property, in one run, what "/api/state" costs against the bare cost
+// of its SQL (at two sizes of history), receipts from concurrent clients, a large statement
+// import with its memory, and GET / — the writes beside raw SQLite doing the same per-row
+// statements. See bench/README.md.
 
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,18 +21,18 @@
 #include "api/ledger_routes.h"
 #include "api/state_document.h"
 #include "api/zidi_api_thread.h"
+#include "bench_support.h"
 #include "common/clock.h"
 #include "large_property.h"
+#include "ledger/running_totals.h"
 #include "ledger/schema.h"
 #include "ledger/zidi_db.h"
 #include "platform/network.h"
 #include "platform/sqlite.h"
+#include "speed_bench.h"
 
 namespace kodiva::bench {
 namespace {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 struct TOptions {
   TLargePropertySize size;
@@ -42,13 +41,18 @@ struct TOptions {
   int warmup = 3;
   int iterations = 20;
   std::uint32_t seed = 20250301;
+  int largeReceipts = 400000;  // the second database, for how the state document grows; 0 skips it
+  bool stateOnly = false;
+  TSpeedOptions speed;
 };
 
 [[noreturn]] void Usage(const char* problem) {
   std::cerr << problem << "\n"
             << "usage: kodiva_bench [--db PATH] [--units N] [--receipts N] [--bills N] [--expenses N]\n"
                "                    [--unmatched N] [--outbox N] [--settlements N] [--seed N]\n"
-               "                    [--iterations N] [--warmup N] [--dump FILE]\n"
+               "                    [--iterations N] [--warmup N] [--dump FILE] [--large-receipts N]\n"
+               "                    [--clients N] [--receipts-per-client N] [--import-rows N] [--ui DIR]\n"
+               "                    [--state-only 1]\n"
                "  --db PATH    reuse the database at PATH, or generate it there when it does not exist\n"
                "  --dump FILE  write the state document (clock fixed) to FILE, to compare builds\n";
   std::exit(2);
@@ -81,44 +85,15 @@ TOptions ParseOptions(int argc, char** argv) {
     else if (name == "--seed") options.seed = static_cast<std::uint32_t>(number());
     else if (name == "--iterations") options.iterations = std::max(1, number());
     else if (name == "--warmup") options.warmup = number();
+    else if (name == "--large-receipts") options.largeReceipts = number();
+    else if (name == "--clients") options.speed.clients = std::max(1, number());
+    else if (name == "--receipts-per-client") options.speed.receiptsPerClient = std::max(1, number());
+    else if (name == "--import-rows") options.speed.importRows = std::max(1, number());
+    else if (name == "--ui") options.speed.uiDir = value;
+    else if (name == "--state-only") options.stateOnly = number() != 0;
     else Usage(("unknown option " + name).c_str());
   }
   return options;
-}
-
-// A temporary folder removed with everything in it when the benchmark ends.
-class TScratchDir {
- public:
-  TScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kodiva_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-  }
-  ~TScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TScratchDir(const TScratchDir&) = delete;
-  TScratchDir& operator=(const TScratchDir&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-struct TTimings {
-  std::vector<double> ms;
-  double Median() const {
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    std::size_t n = sorted.size();
-    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-  }
-  double Min() const { return *std::min_element(ms.begin(), ms.end()); }
-};
-
-double ElapsedMs(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // The runs take turns, one of each per round, so that a burst of load from elsewhere on the
@@ -137,40 +112,17 @@ std::vector<TTimings> MeasureInTurns(const TOptions& options, const std::vector<
   return timings;
 }
 
-// One GET over a fresh loopback connection, as the browser does (the server closes each one).
-std::string HttpGet(std::uint16_t port, const std::string& target) {
-  namespace beast = boost::beast;
-  namespace http = beast::http;
-  boost::asio::io_context ioc;
-  beast::tcp_stream stream(ioc);
-  stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
-  http::request<http::empty_body> request{http::verb::get, target, 11};
-  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-  http::write(stream, request);
-  beast::flat_buffer buffer;
-  http::response_parser<http::string_body> parser;
-  parser.body_limit(1ull << 30);
-  http::read(stream, buffer, parser);
-  if (parser.get().result_int() != 200)
-    throw std::runtime_error(target + " answered " + std::to_string(parser.get().result_int()));
-  return std::move(parser.get().body());
-}
-
-// The state document's queries, in the order it runs them: the profile, the five summary
-// queries, the seven lists and the newest receipt. The summary report reuses the profile and
-// summary already read.
+// The state document's queries, in the order it runs them: the profile, the two summary
+// queries (the running totals and the units), the seven lists and the newest receipt. The
+// summary report reuses the profile and summary already read.
 const char* const kProfileSql = "SELECT * FROM property_settings WHERE id = 1;";
 const std::vector<std::string> kSummarySql = {
-    "SELECT COUNT(*) AS cnt, COALESCE(SUM(total_paid_kes),0) AS tot, COALESCE(SUM(rent_paid_kes),0) AS rnt, "
-    "COALESCE(SUM(utility_paid_kes),0) AS utl, COALESCE(SUM(deposit_paid_kes),0) AS dep FROM rent_receipts;",
+    std::string(kReadTotalsSql),
     "SELECT COUNT(*) AS ucnt, COALESCE(SUM(CASE WHEN occupied=1 THEN 1 ELSE 0 END),0) AS occ, "
     "COALESCE(SUM(CASE WHEN occupied=0 THEN 1 ELSE 0 END),0) AS vac, "
     "COALESCE(SUM(CASE WHEN balance_kes>0 THEN balance_kes ELSE 0 END),0) AS arr, "
     "COALESCE(SUM(deposit_held),0) AS dheld, "
-    "COALESCE(SUM(CASE WHEN occupied=1 THEN monthly_rent ELSE 0 END),0) AS exp_rnt FROM units;",
-    "SELECT COUNT(*) AS cnt FROM mpesa_unmatched WHERE status = 'OPEN';",
-    "SELECT COUNT(*) AS cnt FROM sms_outbox WHERE status = 'QUEUED';",
-    "SELECT COALESCE(SUM(amount_kes), 0) AS etot FROM zidi_expenses;"};
+    "COALESCE(SUM(CASE WHEN occupied=1 THEN monthly_rent ELSE 0 END),0) AS exp_rnt FROM units;"};
 const std::vector<std::string> kListSql = {
     "SELECT * FROM units ORDER BY unit_code ASC;",
     "SELECT b.*, u.unit_code, u.tenant_name FROM monthly_bills b JOIN units u ON u.id = b.unit_id "
@@ -214,7 +166,8 @@ class TRawSql {
   using StatementHandle = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
   static std::string SummaryLabel(const std::string& sqlText) {
-    return "summary: " + sqlText.substr(sqlText.rfind("FROM ") + 5, sqlText.find(';') - sqlText.rfind("FROM ") - 5);
+    std::size_t from = sqlText.rfind("FROM ") + 5;
+    return "summary: " + sqlText.substr(from, sqlText.find_first_of(" ;", from) - from);
   }
 
   void Run(const std::string& label, const std::string& sqlText, std::string* firstText = nullptr,
@@ -270,22 +223,23 @@ void PrintRow(const char* label, const TTimings& t, const TTimings* baseline) {
   std::printf("\n");
 }
 
-int Run(const TOptions& options) {
-  TScratchDir scratch;
-  std::string dbPath = options.dbPath.empty() ? (scratch.Path() / "data" / "kodiva.sqlite3").string() : options.dbPath;
-  if (options.dbPath.empty() || !fs::exists(dbPath)) {
-    std::printf("Generating %d units, %d receipts, %d bills, %d expenses, %d unmatched, %d outbox, %d settlements...\n",
-                options.size.units, options.size.receipts, options.size.bills, options.size.expenses,
-                options.size.unmatched, options.size.outbox, options.size.settlements);
-    std::fflush(stdout);
-    fs::create_directories(fs::absolute(dbPath).parent_path());
-    Clock::time_point start = Clock::now();
-    GenerateLargeProperty(dbPath, options.size, options.seed);
-    std::printf("  generated in %.1f s\n", ElapsedMs(start) / 1000);
-  } else {
-    std::printf("Reusing %s\n", dbPath.c_str());
-  }
+void Generate(const std::string& dbPath, const TLargePropertySize& size, std::uint32_t seed) {
+  std::printf("Generating %d units, %d receipts, %d bills, %d expenses, %d unmatched, %d outbox, %d settlements...\n",
+              size.units, size.receipts, size.bills, size.expenses, size.unmatched, size.outbox, size.settlements);
+  std::fflush(stdout);
+  fs::create_directories(fs::absolute(dbPath).parent_path());
+  Clock::time_point start = Clock::now();
+  GenerateLargeProperty(dbPath, size, seed);
+  std::printf("  generated in %.1f s\n", ElapsedMs(start) / 1000);
+}
 
+struct TStateFigures {
+  TTimings served, built, sqlOnly;
+};
+
+// "/api/state" over HTTP, built directly, and its SQL alone, on the database at dbPath.
+TStateFigures MeasureState(const std::string& dbPath, const TOptions& options, const fs::path& scratch,
+                           const std::string& dumpPath) {
   // The documents print the date and time; one fixed instant keeps every build's output equal.
   ScopedClock clock(1740823200);  // 2025-03-01 10:00 UTC
 
@@ -294,7 +248,7 @@ int Run(const TOptions& options) {
   std::printf("Database %s: %.1f MB; %d units, %d receipts\n", dbPath.c_str(),
               static_cast<double>(fs::file_size(dbPath)) / (1024 * 1024), summary.totalUnits, summary.receiptCount);
 
-  fs::path appDir = scratch.Path() / "app";
+  fs::path appDir = scratch / "state_app";
   fs::create_directories(appDir);
   TZidiApiThread api(MakeLedgerRoutes(db, appDir.string()), appDir.string(), 0);
   api.Start();
@@ -306,7 +260,7 @@ int Run(const TOptions& options) {
   std::string direct = BuildStateJson(db);
   std::string overHttp = HttpGet(port, "/api/state");
   if (overHttp != direct) throw std::runtime_error("the HTTP document differs from BuildStateJson's");
-  if (!options.dumpPath.empty()) std::ofstream(options.dumpPath, std::ios::binary) << direct;
+  if (!dumpPath.empty()) std::ofstream(dumpPath, std::ios::binary) << direct;
   std::printf("State document: %.1f KB\n", static_cast<double>(direct.size()) / 1024);
 
   TRawSql raw(dbPath);
@@ -316,21 +270,49 @@ int Run(const TOptions& options) {
   std::vector<TTimings> timings = MeasureInTurns(options, {[&] { sink += HttpGet(port, "/api/state").size(); },
                                                           [&] { sink += BuildStateJson(db).size(); },
                                                           [&] { raw.RunAll(); }});
-  const TTimings& served = timings[0];
-  const TTimings& built = timings[1];
-  const TTimings& sqlOnly = timings[2];
   api.StopServer();
+  api.WaitFor();
+  TStateFigures figures{timings[0], timings[1], timings[2]};
 
   std::printf("  %-38s %10s %10s %10s %10s\n", "", "median ms", "min ms", "x SQL med", "x SQL min");
-  PrintRow("(a) GET /api/state over loopback HTTP", served, &sqlOnly);
-  PrintRow("(b) BuildStateJson called directly", built, &sqlOnly);
-  PrintRow("(c) the same SQL alone (14 queries)", sqlOnly, nullptr);
-  double worst = std::max(served.Median() / sqlOnly.Median(), built.Median() / sqlOnly.Median());
-  std::printf("\n  target: the state document costs at most 1.5x the SQL alone -> %s (worst median ratio %.2fx)\n",
-              worst <= 1.5 ? "MET" : "NOT MET", worst);
+  PrintRow("(a) GET /api/state over loopback HTTP", figures.served, &figures.sqlOnly);
+  PrintRow("(b) BuildStateJson called directly", figures.built, &figures.sqlOnly);
+  PrintRow("(c) the same SQL alone (9 queries)", figures.sqlOnly, nullptr);
+  double ratio = figures.served.Median() / figures.sqlOnly.Median();
+  std::printf("\n  target: \"/api/state\" costs at most 1.1x its own SQL -> %s (HTTP median %.2fx, min %.2fx)\n",
+              ratio <= 1.1 ? "MET" : "NOT MET", ratio, figures.served.Min() / figures.sqlOnly.Min());
   std::printf("\n  The SQL alone, query by query (median / min ms, warm-up runs included):\n");
   for (const auto& [label, t] : raw.PerQuery()) std::printf("    %-56s %8.2f %8.2f\n", label.c_str(), t.Median(), t.Min());
   std::printf("  (checksums %llu %zu)\n", static_cast<unsigned long long>(raw.Checksum()), sink);
+  return figures;
+}
+
+int Run(const TOptions& options) {
+  TScratchDir scratch;
+  std::string dbPath = options.dbPath.empty() ? (scratch.Path() / "data" / "kodiva.sqlite3").string() : options.dbPath;
+  if (options.dbPath.empty() || !fs::exists(dbPath)) Generate(dbPath, options.size, options.seed);
+  else std::printf("Reusing %s\n", dbPath.c_str());
+
+  std::printf("\n\"/api/state\" at %d receipts\n", options.size.receipts);
+  TStateFigures base = MeasureState(dbPath, options, scratch.Path(), options.dumpPath);
+  if (options.stateOnly) return 0;
+
+  RunReceiptsBench(dbPath, scratch.Path(), options.speed);
+  RunImportBench(dbPath, scratch.Path(), options.speed);
+  RunPageBench(dbPath, scratch.Path(), options.speed);
+
+  if (options.largeReceipts > 0) {
+    TLargePropertySize large = options.size;
+    large.receipts = options.largeReceipts;
+    std::string largePath = (scratch.Path() / "large" / "kodiva.sqlite3").string();
+    std::printf("\n\"/api/state\" at %d receipts\n", large.receipts);
+    Generate(largePath, large, options.seed);
+    TStateFigures grown = MeasureState(largePath, options, scratch.Path(), "");
+    double growth = grown.served.Median() / base.served.Median();
+    std::printf("\n  target: at %d receipts at most 1.2x its time at %d -> %s (%.2fx median, %.2fx min)\n",
+                large.receipts, options.size.receipts, growth <= 1.2 ? "MET" : "NOT MET", growth,
+                grown.served.Min() / base.served.Min());
+  }
   return 0;
 }
 

@@ -56,6 +56,32 @@ App.register('paybill', (() => {
     }
   }
 
+  // Asks the server how far the import has come while it runs; a large statement is written
+  // in parts, and the server answers between them.
+  function watchImport(label) {
+    let stopped = false;
+    let asking = false;
+    const timer = setInterval(async () => {
+      if (asking) return;
+      asking = true;
+      try {
+        const p = await Api.bare('/api/import-progress');
+        if (!stopped && p.running && p.bytesTotal > 0) {
+          const fraction = Math.min(1, p.bytesDone / p.bytesTotal);
+          progress(`${label} ${Math.round(fraction * 100)}%`, fraction);
+        }
+      } catch (err) {
+        // The import's own reply says whether it worked; a missed progress reading changes nothing.
+      } finally {
+        asking = false;
+      }
+    }, 500);
+    return () => {
+      stopped = true;
+      clearInterval(timer);
+    };
+  }
+
   async function importStatement(form) {
     const input = document.getElementById('pbFile');
     const file = input.files && input.files[0];
@@ -63,9 +89,16 @@ App.register('paybill', (() => {
     if (!text.trim() && file) text = await readFile(file);
     if (!text.trim()) throw new Api.Refusal('Choose the statement file or paste the statement first.');
     const rows = text.split(/\r\n|\r|\n/).filter((l) => l.trim()).length;
-    progress(`Importing ${rows} ${rows === 1 ? 'line' : 'lines'}…`);
+    const label = `Importing ${Fmt.count(rows)} ${rows === 1 ? 'line' : 'lines'}…`;
+    progress(label);
+    const stopWatching = watchImport(label);
     try {
-      const reply = await Api.post('/api/import-paybill', { csvText: text });
+      let reply;
+      try {
+        reply = await Api.post('/api/import-paybill', { csvText: text });
+      } finally {
+        stopWatching();
+      }
       document.getElementById('pbMatched').textContent = Fmt.count(reply.matched);
       document.getElementById('pbParked').textContent = Fmt.count(reply.unmatched);
       document.getElementById('pbDupes').textContent = Fmt.count(reply.dupes);

@@ -1,43 +1,21 @@
 #include "api/json_reply.h"
 
-#include <cstdio>
 #include <utility>
+
+#include "api/json_text_writer.h"
 
 namespace kodiva {
 
 ordered_json RefusalJson(const std::string& message) { return ordered_json{{"ok", false}, {"error", message}}; }
 
-std::string JsonEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
-
 std::string RequestErrorJson(const std::string& message) {
-  return "{\"ok\":false,\"error\":\"Request error: " + JsonEscape(message) + "\"}";
+  return DumpJson(RefusalJson("Request error: " + message));
 }
 
 std::string DumpJson(const ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text;
+  JsonTextWriter(text).Value(value);
+  return text;
 }
 
 void SendJson(std::string text, int status, HttpResponse& response) {

@@ -15,10 +15,8 @@ inline constexpr const char* kJsonContentType = "application/json; charset=utf-8
 
 // {"ok":false,"error":message}
 ordered_json RefusalJson(const std::string& message);
-// The reply to a raised error, built as text so that it cannot fail itself.
+// The reply to a raised error; writing it cannot fail, whatever bytes the message holds.
 std::string RequestErrorJson(const std::string& message);
-// Escapes text as the inside of a JSON string: quote, backslash and control characters.
-std::string JsonEscape(const std::string& text);
 // Serialises a reply; invalid UTF-8 from stored data is replaced rather than failing the request.
 std::string DumpJson(const ordered_json& value);
 

@@ -1,9 +1,94 @@
 #include "api/json_text_writer.h"
 
+#include <array>
+#include <charconv>
+
 namespace kodiva {
 
-// Scalars go through the JSON library's own serializer, the one dump() uses, so numbers,
-// escapes and the replacement of invalid UTF-8 come out exactly as in a whole-tree dump.
+namespace {
+
+// What a byte asks of the string writer: copy it as it is, escape it, or check the UTF-8
+// sequence it starts.
+enum class ByteKind : std::uint8_t { kPlain, kEscape, kMultiByte };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (int c = 0; c < 256; ++c)
+    kinds[c] = c < 0x20 || c == '"' || c == '\\' ? ByteKind::kEscape
+               : c < 0x80                        ? ByteKind::kPlain
+                                                 : ByteKind::kMultiByte;
+  return kinds;
+}();
+
+bool IsContinuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  return c >= low && c <= high;
+}
+
+// The length of the well-formed UTF-8 sequence at text[i], or 0 when it is not one (overlong
+// forms, surrogates and code points past U+10FFFF included).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+  auto at = [&](std::size_t k) -> unsigned char { return i + k < text.size() ? text[i + k] : 0; };
+  unsigned char lead = at(0);
+  if (lead >= 0xC2 && lead <= 0xDF) return IsContinuation(at(1)) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    unsigned char low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    return IsContinuation(at(1), low, high) && IsContinuation(at(2)) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    unsigned char low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    return IsContinuation(at(1), low, high) && IsContinuation(at(2)) && IsContinuation(at(3)) ? 4 : 0;
+  }
+  return 0;
+}
+
+void AppendEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: {
+      constexpr char kHex[] = "0123456789abcdef";
+      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(escape, sizeof escape);
+    }
+  }
+}
+
+// Appends text as a JSON string, copying each run that needs no escape in one go. False when
+// the text holds invalid UTF-8; what was appended is then to be discarded.
+bool AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t runStart = 0, i = 0;
+  while (i < text.size()) {
+    unsigned char c = text[i];
+    switch (kByteKinds[c]) {
+      case ByteKind::kPlain: ++i; break;
+      case ByteKind::kMultiByte: {
+        std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+        break;
+      }
+      case ByteKind::kEscape:
+        out.append(text.data() + runStart, i - runStart);
+        AppendEscape(out, c);
+        runStart = ++i;
+        break;
+    }
+  }
+  out.append(text.data() + runStart, i - runStart);
+  out += '"';
+  return true;
+}
+
+}  // namespace
+
+// Numbers and invalid UTF-8 go through the JSON library's own serializer, the one dump()
+// uses, so they come out exactly as in a whole-tree dump.
 struct JsonTextWriter::Impl {
   explicit Impl(std::string& out)
       : serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
@@ -12,7 +97,6 @@ struct JsonTextWriter::Impl {
   void Dump(const ordered_json& value) { serializer.dump(value, false, false, 0); }
 
   nlohmann::detail::serializer<ordered_json> serializer;
-  ordered_json text = std::string();  // reused for every text, so no text is copied twice
 };
 
 JsonTextWriter::JsonTextWriter(std::string& out) : out_(out), impl_(std::make_unique<Impl>(out)) {}
@@ -58,17 +142,51 @@ void JsonTextWriter::Text(std::string_view text) {
 }
 
 void JsonTextWriter::WriteText(std::string_view text) {
-  impl_->text.get_ref<std::string&>().assign(text);
-  impl_->Dump(impl_->text);
+  std::size_t mark = out_.size();
+  if (AppendQuoted(out_, text)) return;
+  out_.resize(mark);
+  impl_->Dump(ordered_json(std::string(text)));
 }
 
-void JsonTextWriter::Real(double value) { Value(ordered_json(value)); }
-void JsonTextWriter::Integer(std::int64_t value) { Value(ordered_json(value)); }
-void JsonTextWriter::Bool(bool value) { Value(ordered_json(value)); }
+void JsonTextWriter::Real(double value) {
+  BeforeValue();
+  impl_->Dump(ordered_json(value));
+}
+
+void JsonTextWriter::Integer(std::int64_t value) {
+  BeforeValue();
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out_.append(digits, end);
+}
+
+void JsonTextWriter::Bool(bool value) {
+  BeforeValue();
+  out_ += value ? "true" : "false";
+}
 
 void JsonTextWriter::Value(const ordered_json& value) {
-  BeforeValue();
-  impl_->Dump(value);
+  switch (value.type()) {
+    case ordered_json::value_t::object:
+      BeginObject();
+      for (const auto& [key, member] : value.items()) {
+        Key(key);
+        Value(member);
+      }
+      EndObject();
+      return;
+    case ordered_json::value_t::array:
+      BeginArray();
+      for (const ordered_json& element : value) Value(element);
+      EndArray();
+      return;
+    case ordered_json::value_t::string: Text(value.get_ref<const std::string&>()); return;
+    case ordered_json::value_t::boolean: Bool(value.get<bool>()); return;
+    case ordered_json::value_t::number_integer: Integer(value.get<std::int64_t>()); return;
+    default:
+      BeforeValue();
+      impl_->Dump(value);
+  }
 }
 
 }  // namespace kodiva

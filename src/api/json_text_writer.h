@@ -1,7 +1,8 @@
 #pragma once
-// Writes a JSON document straight into one text, member by member, for replies too large
-// to build as a tree first. The output is byte for byte what DumpJson gives for the same
-// tree: compact, UTF-8 kept, invalid UTF-8 from stored data replaced.
+// Writes a JSON document straight into one text, member by member, or a whole tree at once;
+// every reply is written through it. The output is byte for byte what the JSON library's
+// dump gives for the same tree: compact, UTF-8 kept, invalid UTF-8 from stored data replaced.
+// Texts are copied run by run, not byte by byte, between the characters that need an escape.
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ class JsonTextWriter {
   void Real(double value);
   void Integer(std::int64_t value);
   void Bool(bool value);
-  // A small value already built as a tree.
+  // A value already built as a tree.
   void Value(const ordered_json& value);
 
  private:

@@ -31,7 +31,7 @@ void WriteLines(const std::string& path, const std::string& text) {
   while (start < text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    file << text.substr(start, end - start) << '\n';
+    file.write(text.data() + start, static_cast<std::streamsize>(end - start)) << '\n';
     if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
     start = end + 1;
   }
@@ -179,8 +179,28 @@ class TZidiLedgerRoutes : public LedgerRouter {
     WriteLines(path, r.Text("csvText", ""));
     std::int32_t matched = 0, unmatched = 0, dupes = 0;
     std::string error;
-    if (!db_.ImportPaybillCsv(path, matched, unmatched, dupes, error)) return RefusalJson(error);
+    TImportPacing pacing;
+    pacing.betweenTransactions = [this](const TImportProgress& progress) {
+      importProgress_ = progress;
+      GiveWay();
+    };
+    importProgress_ = {};
+    struct Running {
+      explicit Running(int& n) : count(n) { ++count; }
+      ~Running() { --count; }
+      int& count;
+    } running(importsRunning_);
+    if (!db_.ImportPaybillCsv(path, matched, unmatched, dupes, error, pacing)) return RefusalJson(error);
     return ordered_json{{"ok", true}, {"matched", matched}, {"unmatched", unmatched}, {"dupes", dupes}};
+  }
+
+  // How far the statement being imported has come, for the Paybill screen's progress bar.
+  ordered_json ImportProgress(const JsonRequest&) {
+    return ordered_json{{"ok", true},
+                        {"running", importsRunning_ > 0},
+                        {"linesDone", importProgress_.linesDone},
+                        {"bytesDone", importProgress_.bytesDone},
+                        {"bytesTotal", importProgress_.bytesTotal}};
   }
 
   ordered_json AssignUnmatched(const JsonRequest& r) {
@@ -261,6 +281,9 @@ class TZidiLedgerRoutes : public LedgerRouter {
 
   TZidiDB& db_;
   std::string appDir_;
+  // Read and written only under the request lock, which the import gives way on between its transactions.
+  int importsRunning_ = 0;
+  TImportProgress importProgress_;
   const std::vector<Route_> routes_ = {
       {"/api/preset", true, [this](const JsonRequest& r) { return Preset(r); }},
       {"/api/settings", true, [this](const JsonRequest& r) { return Settings(r); }},
@@ -278,6 +301,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
       {"/api/zidi-expense", true, [this](const JsonRequest& r) { return Expense(r); }},
       {"/api/deposit-settle", true, [this](const JsonRequest& r) { return DepositSettle(r); }},
       {"/api/export-reports", true, [this](const JsonRequest& r) { return ExportReports(r); }},
+      {"/api/import-progress", false, [this](const JsonRequest& r) { return ImportProgress(r); }},
   };
 };
 

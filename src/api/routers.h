@@ -27,6 +27,18 @@ class LedgerRouter {
   virtual std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) = 0;
   // The body limit of the route at path.
   virtual std::uint64_t BodyLimit(const std::string& path) const { return kJsonBodyBytes; }
+
+  // Set by the API thread: a long route calls it between its steps to let the requests
+  // waiting for the lock run, and holds the lock again when it returns.
+  void SetGiveWay(std::function<void()> giveWay) { giveWay_ = std::move(giveWay); }
+
+ protected:
+  void GiveWay() {
+    if (giveWay_) giveWay_();
+  }
+
+ private:
+  std::function<void()> giveWay_;
 };
 
 // The suite's routes, offered every request first.

@@ -1,9 +1,5 @@
 #include "api/zidi_api_thread.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "api/json_reply.h"
 #include "api/request_guard.h"
 #include "common/text.h"
@@ -20,6 +16,7 @@ TZidiApiThread::TZidiApiThread(std::unique_ptr<LedgerRouter> ledger, std::string
       localAddresses_(LocalIPv4Addresses()) {
   if (appDir_.empty() || appDir_.back() != '/') appDir_ += '/';
   uiDir_ = appDir_ + "ui/";
+  if (ledger_) ledger_->SetGiveWay([this] { requestLock_.GiveWay(); });
 }
 
 void TZidiApiThread::SetUiFolder(std::string uiDir) {
@@ -127,22 +124,18 @@ void TZidiApiThread::HandleLedgerRequest(const HttpRequest& request, HttpRespons
 
 void TZidiApiThread::ServeStaticFile(const std::string& path, const std::string& contentType,
                                      HttpResponse& response) {
-  std::error_code ec;
-  std::ifstream file;
-  if (std::filesystem::is_regular_file(path, ec)) file.open(path, std::ios::binary);
-  if (!file.is_open()) {
+  std::shared_ptr<const std::string> content = staticFiles_.Read(path);
+  if (!content) {
     response.status = 404;
     response.contentType = "text/plain; charset=utf-8";
     response.body = "Not found";
     return;
   }
-  std::ostringstream content;
-  content << file.rdbuf();
   response.status = 200;
   response.contentType = contentType;
   response.SetHeader("Connection", "close");
   response.SetHeader("Cache-Control", contentType.starts_with("font/") ? "public, max-age=86400" : "no-cache");
-  response.body = content.str();
+  response.body = *content;
 }
 
 }  // namespace kodiva

@@ -13,6 +13,8 @@
 
 #include "api/http_server.h"
 #include "api/routers.h"
+#include "api/static_files.h"
+#include "api/turn_lock.h"
 
 namespace kodiva {
 
@@ -42,7 +44,7 @@ class TZidiApiThread {
   // The body limit the suite router, else the ledger router, declares for the path.
   std::uint64_t BodyLimitFor(const std::string& path) const;
 
-  static void ServeStaticFile(const std::string& path, const std::string& contentType, HttpResponse& response);
+  void ServeStaticFile(const std::string& path, const std::string& contentType, HttpResponse& response);
 
   static constexpr int kListenAttempts = 16;
 
@@ -56,8 +58,9 @@ class TZidiApiThread {
   std::string uiDir_;
   std::atomic<std::uint16_t> port_;
   HttpLimits limits_;
-  std::mutex requestLock_;
+  TurnLock requestLock_;
   std::vector<std::string> localAddresses_;
+  StaticFiles staticFiles_;
 
   std::mutex serverMutex_;  // guards server_ between the thread body and StopServer
   std::unique_ptr<HttpServer> server_;

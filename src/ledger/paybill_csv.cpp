@@ -12,28 +12,34 @@ TPaybillSplit SplitPaybillAmount(double amount, double monthlyRent) {
   return {amount, 0};
 }
 
+std::string_view NextStatementLine(std::string_view text, std::size_t& pos) {
+  std::size_t start = pos;
+  std::size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) end = text.size();
+  pos = end;
+  if (pos < text.size()) pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+  return text.substr(start, end - start);
+}
+
 std::vector<std::string> SplitStatementLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::string current;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(current));
-      current.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) lines.push_back(std::move(current));
+  for (std::size_t pos = 0; pos < text.size();) lines.emplace_back(NextStatementLine(text, pos));
   return lines;
 }
 
 std::vector<std::string> SplitCsvFields(std::string_view line) {
   std::vector<std::string> fields;
+  SplitCsvFields(line, fields);
+  return fields;
+}
+
+void SplitCsvFields(std::string_view line, std::vector<std::string>& fields) {
+  std::size_t count = 0;
   std::size_t i = 0;
   while (true) {
-    std::string field;
+    if (count == fields.size()) fields.emplace_back();
+    std::string& field = fields[count++];
+    field.clear();
     // Spreadsheets sometimes write a space after the comma and before the opening quote.
     std::size_t start = i;
     while (start < line.size() && line[start] == ' ') ++start;
@@ -53,11 +59,10 @@ std::vector<std::string> SplitCsvFields(std::string_view line) {
       }
     }
     while (i < line.size() && line[i] != ',') field += line[i++];
-    fields.push_back(std::move(field));
     if (i >= line.size()) break;
     ++i;  // the comma
   }
-  return fields;
+  fields.resize(count);
 }
 
 double ParsePaybillAmount(std::string_view field) {

@@ -16,9 +16,13 @@ TPaybillSplit SplitPaybillAmount(double amount, double monthlyRent);
 
 // Lines separated by CR LF, LF or CR.
 std::vector<std::string> SplitStatementLines(std::string_view text);
+// The line starting at pos, without copying it; pos moves past its line break.
+std::string_view NextStatementLine(std::string_view text, std::size_t& pos);
 
 // Fields at commas; a field in double quotes keeps its commas, and "" inside it stands for one quote.
 std::vector<std::string> SplitCsvFields(std::string_view line);
+// The same into fields, whose texts are reused from line to line.
+void SplitCsvFields(std::string_view line, std::vector<std::string>& fields);
 
 // "5,000.00" -> 5000. Anything that is not a plain decimal number reads as 0.
 double ParsePaybillAmount(std::string_view field);

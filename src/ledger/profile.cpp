@@ -48,6 +48,7 @@ void TZidiDB::ApplyPreset(const std::string& propertyType, TPropertySettings& se
 }
 
 TPropertySettings TZidiDB::LoadSettings() {
+  if (profile_) return *profile_;
   TPropertySettings s;
   TZidiQuery q = NewQuery("SELECT * FROM property_settings WHERE id = 1;");
   if (!q.Eof()) {
@@ -69,6 +70,7 @@ TPropertySettings TZidiDB::LoadSettings() {
     s.sign2Title = q.Text("sign2_title");
     s.sign3Title = q.Text("sign3_title");
   }
+  profile_ = s;
   return s;
 }
 
@@ -82,6 +84,7 @@ bool TZidiDB::SaveSettings(const TPropertySettings& s, std::string& errorMessage
     errorMessage = msg::kWaterRateOutOfRange;
     return false;
   }
+  profile_.reset();
   WriteError error = Write(
       "INSERT INTO property_settings ( id, property_name, property_type, tagline, location_line, phone_email, "
       " landlord_kra_pin, paybill_details, water_rate, receipt_note, logo_data_uri, "

@@ -1,3 +1,4 @@
+#include "ledger/running_totals.h"
 #include "ledger/zidi_db.h"
 
 namespace kodiva {
@@ -10,14 +11,17 @@ constexpr double kMriTaxRate = 0.075;
 TPortfolioSummary TZidiDB::GetSummary() {
   TPortfolioSummary s;
   {
-    TZidiQuery q = NewQuery(
-        "SELECT COUNT(*) AS cnt, COALESCE(SUM(total_paid_kes),0) AS tot, COALESCE(SUM(rent_paid_kes),0) AS rnt, "
-        "COALESCE(SUM(utility_paid_kes),0) AS utl, COALESCE(SUM(deposit_paid_kes),0) AS dep FROM rent_receipts;");
-    s.receiptCount = static_cast<std::int32_t>(q.Int("cnt"));
-    s.totalCollectedKES = q.Real("tot");
-    s.rentCollectedKES = q.Real("rnt");
-    s.waterGarbageCollectedKES = q.Real("utl");
-    s.depositCollectedKES = q.Real("dep");
+    // The history-wide figures come from the running totals, which every write keeps equal to
+    // a recount of the rows; only the units, bounded by the property's size, are summed here.
+    TZidiQuery q = NewQuery(kReadTotalsSql);
+    s.receiptCount = static_cast<std::int32_t>(q.Int("receipt_count"));
+    s.totalCollectedKES = q.Real("total_paid_kes");
+    s.rentCollectedKES = q.Real("rent_paid_kes");
+    s.waterGarbageCollectedKES = q.Real("utility_paid_kes");
+    s.depositCollectedKES = q.Real("deposit_paid_kes");
+    s.unmatchedMpesaCount = static_cast<std::int32_t>(q.Int("open_unmatched"));
+    s.pendingSmsCount = static_cast<std::int32_t>(q.Int("queued_sms"));
+    s.totalExpensesKES = q.Real("expenses_kes");
   }
   s.kraMriTaxKES = s.rentCollectedKES * kMriTaxRate;
   s.netLandlordPayoutKES = s.totalCollectedKES - s.kraMriTaxKES;
@@ -35,11 +39,6 @@ TPortfolioSummary TZidiDB::GetSummary() {
     s.totalDepositsHeldKES = q.Real("dheld");
     s.monthlyExpectedRentKES = q.Real("exp_rnt");
   }
-  s.unmatchedMpesaCount = static_cast<std::int32_t>(
-      NewQuery("SELECT COUNT(*) AS cnt FROM mpesa_unmatched WHERE status = 'OPEN';").Int("cnt"));
-  s.pendingSmsCount =
-      static_cast<std::int32_t>(NewQuery("SELECT COUNT(*) AS cnt FROM sms_outbox WHERE status = 'QUEUED';").Int("cnt"));
-  s.totalExpensesKES = NewQuery("SELECT COALESCE(SUM(amount_kes), 0) AS etot FROM zidi_expenses;").Real("etot");
   s.netLandlordIncomeKES = s.totalCollectedKES - s.totalExpensesKES;
   return s;
 }

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "ledger/running_totals.h"
 #include "ledger/schema.h"
+#include "platform/memory.h"
 
 namespace kodiva {
 
@@ -13,23 +16,27 @@ namespace kodiva {
 // transaction stays open.
 
 namespace {
-sql::Statement Prepare(sql::Connection& connection, const std::string& sqlText, const sql::Params& params) {
-  sql::Statement statement(connection, sqlText);
-  statement.BindAll(params);
-  return statement;
+bool InTransaction(const sql::Connection& connection) { return sqlite3_get_autocommit(connection.Handle()) == 0; }
+
+TZidiQuery Open(sql::StatementCache& statements, std::string_view sqlText, const sql::Params& params) {
+  sql::StatementCache::Lease statement = statements.Acquire(sqlText);
+  statement->BindAll(params);
+  bool hasRow = statement->Step();
+  return TZidiQuery(std::move(statement), hasRow);
 }
 
-bool InTransaction(const sql::Connection& connection) { return sqlite3_get_autocommit(connection.Handle()) == 0; }
+constexpr std::int64_t kMiB = 1024 * 1024;
+constexpr std::int64_t kSmallestMemoryMap = 64 * kMiB;
 }  // namespace
 
-void TZidiWrite::Execute(const std::string& sqlText, const sql::Params& params) {
-  Prepare(connection_, sqlText, params).Run();
+void TZidiWrite::Execute(std::string_view sqlText, const sql::Params& params) {
+  sql::StatementCache::Lease statement = statements_.Acquire(sqlText);
+  statement->BindAll(params);
+  statement->Run();
 }
 
-TZidiQuery TZidiWrite::Query(const std::string& sqlText, const sql::Params& params) {
-  sql::Statement statement = Prepare(connection_, sqlText, params);
-  bool hasRow = statement.Step();
-  return TZidiQuery(std::move(statement), hasRow);
+TZidiQuery TZidiWrite::Query(std::string_view sqlText, const sql::Params& params) {
+  return Open(statements_, sqlText, params);
 }
 
 TZidiDB::TZidiDB(const std::string& databasePath) : databasePath_(databasePath) {
@@ -38,13 +45,16 @@ TZidiDB::TZidiDB(const std::string& databasePath) : databasePath_(databasePath) 
   std::filesystem::create_directories(folder, ec);
   if (ec) throw sql::Error("Cannot create the data folder " + folder.string() + ": " + ec.message());
   connection_ = std::make_unique<sql::Connection>(databasePath);
+  statements_ = std::make_unique<sql::StatementCache>(*connection_);
   connection_->ExecIgnoringErrors(std::string(kConnectionSettingsSql));
   CreateSchema();
   EnsureProfile();
+  SizeMemoryMap();
 }
 
 TZidiDB::~TZidiDB() {
   if (!connection_) return;
+  statements_.reset();
   if (InTransaction(*connection_)) connection_->ExecIgnoringErrors("COMMIT;");
   connection_->ExecIgnoringErrors(std::string(kClosingSql));
   connection_.reset();
@@ -52,42 +62,77 @@ TZidiDB::~TZidiDB() {
 
 void TZidiDB::CreateSchema() {
   WriteError error = WriteAll([](TZidiWrite& write) {
-    for (std::string_view statement : kSchemaSql) write.Execute(std::string(statement));
+    for (std::string_view statement : kSchemaSql) write.Execute(statement);
+    write.Execute(kTotalsTableSql);
+    for (std::string_view statement : kTotalsTriggerSql) write.Execute(statement);
+    // A ledger written before the totals were kept is counted once, in the same transaction
+    // that starts keeping them.
+    if (write.Query("SELECT COUNT(*) AS n FROM ledger_totals;").Int("n") == 0) write.Execute(kRecountTotalsSql);
   });
   if (error) throw sql::Error(*error);
 }
 
-TZidiQuery TZidiDB::NewQuery(const std::string& sqlText, const sql::Params& params) {
-  try {
-    sql::Statement statement = Prepare(*connection_, sqlText, params);
-    bool hasRow = statement.Step();
-    return TZidiQuery(std::move(statement), hasRow);
-  } catch (const sql::Error&) {
-    if (InTransaction(*connection_)) connection_->ExecIgnoringErrors("ROLLBACK;");
-  }
-  sql::Statement statement = Prepare(*connection_, sqlText, params);
-  bool hasRow = statement.Step();
-  return TZidiQuery(std::move(statement), hasRow);
+void TZidiDB::RecomputeTotals() {
+  WriteError error = Write(kRecountTotalsSql);
+  if (error) throw sql::Error(*error);
 }
 
-WriteError TZidiDB::Write(const std::string& sqlText, const sql::Params& params) {
+void TZidiDB::SizeMemoryMap() {
+  std::int64_t pages = NewQuery("PRAGMA page_count;").Row().Int(0);
+  std::int64_t pageSize = NewQuery("PRAGMA page_size;").Row().Int(0);
+  std::int64_t size = std::max(kSmallestMemoryMap, 2 * pages * pageSize);
+  size = (size + 16 * kMiB - 1) / (16 * kMiB) * (16 * kMiB);
+  connection_->ExecIgnoringErrors("PRAGMA mmap_size=" + std::to_string(size) + ";");
+}
+
+TZidiQuery TZidiDB::NewQuery(std::string_view sqlText, const sql::Params& params) {
+  try {
+    return Open(*statements_, sqlText, params);
+  } catch (const sql::Error&) {
+    // A transaction left open by a failed statement is rolled back before the retry; one of
+    // our own writes in progress is left to that write to finish or undo.
+    if (writeDepth_ == 0 && InTransaction(*connection_)) connection_->ExecIgnoringErrors("ROLLBACK;");
+  }
+  return Open(*statements_, sqlText, params);
+}
+
+WriteError TZidiDB::Write(std::string_view sqlText, const sql::Params& params) {
   return WriteAll([&](TZidiWrite& write) { write.Execute(sqlText, params); });
 }
 
+void TZidiDB::ReleaseCacheMemory() {
+  // Mapping the file afresh drops the pages a large piece of work read through the map from
+  // the process's resident memory; they are read in again only as requests touch them.
+  connection_->ExecIgnoringErrors("PRAGMA mmap_size=0;");
+  SizeMemoryMap();
+  sqlite3_db_release_memory(connection_->Handle());
+  ReturnFreeMemoryToSystem();
+}
+
+void TZidiDB::RunCached(std::string_view sqlText) { statements_->Acquire(sqlText)->Run(); }
+
 WriteError TZidiDB::WriteAll(const std::function<void(TZidiWrite&)>& body) {
+  const bool nested = writeDepth_ > 0 && InTransaction(*connection_);
   try {
-    connection_->Exec("BEGIN IMMEDIATE;");
+    RunCached(nested ? "SAVEPOINT zidi_write;" : "BEGIN IMMEDIATE;");
   } catch (const std::exception& error) {
     return std::string(error.what());
   }
+  ++writeDepth_;
   try {
-    TZidiWrite write(*connection_);
+    TZidiWrite write(*connection_, *statements_);
     body(write);
-    connection_->Exec("COMMIT;");
+    RunCached(nested ? "RELEASE zidi_write;" : "COMMIT;");
+    --writeDepth_;
     return std::nullopt;
   } catch (const std::exception& error) {
+    --writeDepth_;
     std::string message = error.what();
-    if (InTransaction(*connection_)) connection_->ExecIgnoringErrors("ROLLBACK;");
+    if (nested) {
+      connection_->ExecIgnoringErrors("ROLLBACK TO zidi_write; RELEASE zidi_write;");
+    } else if (InTransaction(*connection_)) {
+      connection_->ExecIgnoringErrors("ROLLBACK;");
+    }
     return message;
   }
 }

@@ -17,33 +17,52 @@
 namespace kodiva {
 
 // A read query positioned on its first row.
+// Its statement goes back to the database's statement cache when the query ends.
 class TZidiQuery {
  public:
-  TZidiQuery(sql::Statement statement, bool hasRow) : statement_(std::move(statement)), hasRow_(hasRow) {}
+  TZidiQuery(sql::StatementCache::Lease statement, bool hasRow) : statement_(std::move(statement)), hasRow_(hasRow) {}
   bool Eof() const { return !hasRow_; }
-  void Next() { hasRow_ = statement_.Step(); }
-  std::string Text(std::string_view column) const { return statement_.Text(column); }
-  std::int64_t Int(std::string_view column) const { return statement_.Int(column); }
-  double Real(std::string_view column) const { return statement_.Real(column); }
-  bool IsNull(std::string_view column) const { return statement_.IsNull(column); }
-  int ColumnIndex(std::string_view column) const { return statement_.ColumnIndex(column); }
-  const sql::Statement& Row() const { return statement_; }
+  void Next() { hasRow_ = statement_->Step(); }
+  std::string Text(std::string_view column) const { return statement_->Text(column); }
+  std::int64_t Int(std::string_view column) const { return statement_->Int(column); }
+  double Real(std::string_view column) const { return statement_->Real(column); }
+  bool IsNull(std::string_view column) const { return statement_->IsNull(column); }
+  int ColumnIndex(std::string_view column) const { return statement_->ColumnIndex(column); }
+  const sql::Statement& Row() const { return *statement_; }
 
  private:
-  sql::Statement statement_;
+  sql::StatementCache::Lease statement_;
   bool hasRow_;
 };
 
 // The statements of one write, run inside its transaction.
 class TZidiWrite {
  public:
-  explicit TZidiWrite(sql::Connection& connection) : connection_(connection) {}
-  void Execute(const std::string& sqlText, const sql::Params& params = {});
-  TZidiQuery Query(const std::string& sqlText, const sql::Params& params = {});
+  TZidiWrite(sql::Connection& connection, sql::StatementCache& statements)
+      : connection_(connection), statements_(statements) {}
+  void Execute(std::string_view sqlText, const sql::Params& params = {});
+  TZidiQuery Query(std::string_view sqlText, const sql::Params& params = {});
   std::int64_t LastInsertRowId() const { return connection_.LastInsertRowId(); }
 
  private:
   sql::Connection& connection_;
+  sql::StatementCache& statements_;
+};
+
+// How far a statement import has come.
+struct TImportProgress {
+  std::int64_t linesDone = 0;
+  std::int64_t bytesDone = 0;
+  std::int64_t bytesTotal = 0;
+};
+
+// How a statement import is cut into transactions: up to rowsPerTransaction payment rows in
+// each; betweenTransactions, when set, runs after each one but the last, outside any
+// transaction, and may let other requests use the database meanwhile.
+struct TImportPacing {
+  static constexpr std::int32_t kDefaultRows = 500;
+  std::int32_t rowsPerTransaction = kDefaultRows;
+  std::function<void(const TImportProgress&)> betweenTransactions;
 };
 
 // The outcome of a write: empty when it committed, else the database's message.
@@ -59,18 +78,26 @@ class TZidiDB {
   const std::string& DatabasePath() const { return databasePath_; }
 
   // Read pattern. A failed open is retried once before the error propagates.
-  TZidiQuery NewQuery(const std::string& sqlText, const sql::Params& params = {});
+  TZidiQuery NewQuery(std::string_view sqlText, const sql::Params& params = {});
 
   // Write pattern, one statement.
-  WriteError Write(const std::string& sqlText, const sql::Params& params = {});
-  // Write pattern, several statements in one transaction: all of them or none.
+  WriteError Write(std::string_view sqlText, const sql::Params& params = {});
+  // Write pattern, several statements in one transaction: all of them or none. Called inside
+  // another write, it is a savepoint of that write's transaction: undone alone on failure,
+  // committed with the outer write.
   WriteError WriteAll(const std::function<void(TZidiWrite&)>& body);
 
   void CreateSchema();
   void EnsureProfile();
+  // Counts the summary's running totals afresh from the rows, for a change that replaced
+  // tables wholesale (a restore). A database error propagates.
+  void RecomputeTotals();
 
   // Property profile (profile.cpp).
+  // Read once and kept until the profile is saved.
   TPropertySettings LoadSettings();
+  // Drops the kept profile, for a change made to the table behind the operations' back.
+  void ForgetProfile() { profile_.reset(); }
   bool SaveSettings(const TPropertySettings& settings, std::string& errorMessage);
   static void ApplyPreset(const std::string& propertyType, TPropertySettings& settings);
 
@@ -96,8 +123,9 @@ class TZidiDB {
   bool GetReceipt(const std::string& receiptNo, TRentReceiptRecord& receipt);
 
   // M-Pesa Paybill statements (paybill_import.cpp). A database error while parking a row propagates.
+  // The counts and rows come out the same however the import is paced.
   bool ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount, std::int32_t& unmatchedCount,
-                        std::int32_t& duplicateCount, std::string& errorMessage);
+                        std::int32_t& duplicateCount, std::string& errorMessage, const TImportPacing& pacing = {});
   bool AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRentReceiptRecord& receipt,
                        std::string& errorMessage);
   // False only when the file cannot be written.
@@ -118,8 +146,19 @@ class TZidiDB {
   TPortfolioSummary GetSummary();
 
  private:
+  void RunCached(std::string_view sqlText);
+  // Gives the memory a large piece of work used back to the system, and sizes the memory map
+  // to the database it left.
+  void ReleaseCacheMemory();
+  // The memory map covers the whole database with room to grow, so reads never fall back
+  // to copying pages through the page cache as the ledger grows.
+  void SizeMemoryMap();
+
   std::string databasePath_;
   std::unique_ptr<sql::Connection> connection_;
+  std::unique_ptr<sql::StatementCache> statements_;  // finalized before the connection closes
+  std::optional<TPropertySettings> profile_;
+  int writeDepth_ = 0;  // writes open on the stack: 0 outside a transaction of ours
 };
 
 }  // namespace kodiva

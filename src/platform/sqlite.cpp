@@ -49,9 +49,14 @@ Statement::Statement(Statement&& other) noexcept
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 void Statement::Bind(std::string_view name, const Value& value) {
-  std::string key = name.starts_with(':') ? std::string(name) : ":" + std::string(name);
-  int index = sqlite3_bind_parameter_index(stmt_, key.c_str());
-  if (index == 0) throw Error("unknown SQL parameter " + key);
+  char key[64];
+  std::size_t length = 0;
+  if (!name.starts_with(':')) key[length++] = ':';
+  if (length + name.size() >= sizeof key) throw Error("SQL parameter name too long: " + std::string(name));
+  name.copy(key + length, name.size());
+  key[length + name.size()] = '\0';
+  int index = sqlite3_bind_parameter_index(stmt_, key);
+  if (index == 0) throw Error("unknown SQL parameter " + std::string(key));
   int rc = std::visit(
       [&](const auto& v) -> int {
         using T = std::decay_t<decltype(v)>;
@@ -62,6 +67,11 @@ void Statement::Bind(std::string_view name, const Value& value) {
       },
       value);
   if (rc != SQLITE_OK) Throw(db_);
+}
+
+void Statement::Reset() noexcept {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
 }
 
 void Statement::BindAll(const Params& params) {
@@ -85,7 +95,7 @@ int Statement::ColumnIndex(std::string_view name) const {
     int count = sqlite3_column_count(stmt_);
     for (int i = 0; i < count; ++i) columns_.emplace(sqlite3_column_name(stmt_, i), i);
   }
-  auto it = columns_.find(std::string(name));
+  auto it = columns_.find(name);
   if (it == columns_.end()) throw Error("Field '" + std::string(name) + "' not found");
   return it->second;
 }
@@ -102,5 +112,25 @@ std::string_view Statement::TextView(int column) const {
 
 std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
 double Statement::Real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+StatementCache::Lease::Lease(Lease&& other) noexcept
+    : entry_(std::exchange(other.entry_, nullptr)),
+      own_(std::move(other.own_)),
+      statement_(std::exchange(other.statement_, nullptr)) {}
+
+StatementCache::Lease::~Lease() {
+  if (!entry_) return;
+  entry_->statement.Reset();
+  entry_->inUse = false;
+}
+
+StatementCache::Lease StatementCache::Acquire(std::string_view sqlText) {
+  auto it = entries_.find(sqlText);
+  if (it == entries_.end() && entries_.size() < kMaxStatements)
+    it = entries_.emplace(std::string(sqlText), std::make_unique<Lease::Entry>(Statement(connection_, sqlText))).first;
+  if (it == entries_.end() || it->second->inUse) return Lease(std::make_unique<Statement>(connection_, sqlText));
+  it->second->inUse = true;
+  return Lease(it->second.get(), &it->second->statement);
+}
 
 }  // namespace kodiva::sql

@@ -3,7 +3,10 @@
 // named parameters, and columns read by name.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,6 +61,9 @@ class Statement {
   void Bind(std::string_view name, const Value& value);
   void BindAll(const Params& params);
 
+  // Makes the statement ready to run again with no parameters bound.
+  void Reset() noexcept;
+
   // Advances to the next row; false at the end. Throws Error on failure.
   bool Step();
   // Runs a statement that returns no rows.
@@ -77,9 +83,65 @@ class Statement {
   bool IsNull(std::string_view name) const { return IsNull(ColumnIndex(name)); }
 
  private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
-  mutable std::unordered_map<std::string, int> columns_;
+  mutable NameIndex columns_;
+
+  friend class StatementCache;
+};
+
+// Prepared statements kept by their SQL text, so a statement run again is not compiled
+// again. Each is lent out for one use and reset when given back; a text asked for while
+// its statement is still out gets a statement of its own for that use.
+class StatementCache {
+ public:
+  explicit StatementCache(Connection& connection) : connection_(connection) {}
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  class Lease {
+   public:
+    Lease(Lease&& other) noexcept;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    Statement& operator*() const { return *statement_; }
+    Statement* operator->() const { return statement_; }
+
+   private:
+    friend class StatementCache;
+    struct Entry;
+    Lease(Entry* entry, Statement* statement) : entry_(entry), statement_(statement) {}
+    explicit Lease(std::unique_ptr<Statement> own) : own_(std::move(own)), statement_(own_.get()) {}
+
+    Entry* entry_ = nullptr;
+    std::unique_ptr<Statement> own_;
+    Statement* statement_ = nullptr;
+  };
+
+  Lease Acquire(std::string_view sqlText);
+  // Finalizes every kept statement; none may be out.
+  void Clear() { entries_.clear(); }
+  std::size_t Size() const { return entries_.size(); }
+
+  // Texts built at run time would grow the cache without end; past this many, a new text is
+  // prepared for its one use only.
+  static constexpr std::size_t kMaxStatements = 256;
+
+ private:
+  Connection& connection_;
+  std::unordered_map<std::string, std::unique_ptr<Lease::Entry>, Statement::NameHash, std::equal_to<>> entries_;
+};
+
+struct StatementCache::Lease::Entry {
+  explicit Entry(Statement s) : statement(std::move(s)) {}
+  Statement statement;
+  bool inUse = false;
 };
 
 }  // namespace kodiva::sql

@@ -100,6 +100,28 @@ TEST_F(ApiThreadTest, ServesThePageAndTheFontWithTheirCacheRules) {
   EXPECT_EQ(missing.body, "Not found");
 }
 
+// The page is kept in memory, but an edited file is served at once: a new size or a new
+// modification time has it read again.
+TEST_F(ApiThreadTest, ThePageIsReadAgainWhenItsFileChanges) {
+  StartServer();
+  const std::filesystem::path page = dir / "ui/index.html";
+  EXPECT_EQ(HttpCall(Port(), "GET", "/").body, "<!DOCTYPE html><title>Kodiva</title>");
+  EXPECT_EQ(HttpCall(Port(), "GET", "/").body, "<!DOCTYPE html><title>Kodiva</title>");
+
+  std::ofstream(page, std::ios::trunc) << "<!DOCTYPE html><title>Kodiva 2</title>";
+  EXPECT_EQ(HttpCall(Port(), "GET", "/").body, "<!DOCTYPE html><title>Kodiva 2</title>");
+
+  auto stamp = std::filesystem::last_write_time(page);
+  std::ofstream(page, std::ios::trunc) << "<!DOCTYPE html><title>Kodiva 3</title>";  // the same size
+  std::filesystem::last_write_time(page, stamp + std::chrono::seconds(2));
+  EXPECT_EQ(HttpCall(Port(), "GET", "/").body, "<!DOCTYPE html><title>Kodiva 3</title>");
+
+  std::filesystem::remove(page);
+  EXPECT_EQ(HttpCall(Port(), "GET", "/").status, 404);
+  std::ofstream(page) << "back";
+  EXPECT_EQ(HttpCall(Port(), "GET", "/").body, "back");
+}
+
 TEST_F(ApiThreadTest, UnknownPathsAndMissingBodiesGetTheUnknownRequestEnvelope) {
   StartServer();
   const std::string unknown = R"({"ok":false,"error":"Unknown request."})";

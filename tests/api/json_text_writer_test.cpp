@@ -40,6 +40,50 @@ std::string Written(const ordered_json& value) {
   return out;
 }
 
+// What the JSON library itself writes for the tree: the reference every reply must match.
+std::string LibraryDump(const ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string text;
+  for (int b : bytes) text += static_cast<char>(b);
+  return text;
+}
+
+TEST(JsonTextWriterTest, TextsComeOutAsTheLibraryWritesThem) {
+  std::string everyControl;
+  for (int c = 0; c < 0x20; ++c) everyControl += static_cast<char>(c);
+  const std::vector<std::string> texts = {
+      "",
+      "plain ASCII with spaces and digits 0123",
+      "\"quoted\" and \\ backslash \\\" mixed",
+      everyControl,
+      std::string("nul \0 inside", 11),
+      "\x7f delete is not escaped",
+      "</script> & <b> ' stay as they are",
+      "Wanjik\xc5\xa9 \xe2\x80\x94 KES \xe2\x82\xac \xf0\x9f\x8f\xa0 \xef\xbf\xbd",  // 2-, 3-, 4-byte forms
+      "\xed\x9f\xbf \xee\x80\x80 \xf4\x8f\xbf\xbf",  // last before the surrogates, private use, U+10FFFF
+      "line\nbreak\r\ttab\b\f" + Bytes({0xc3, 0xa9}) + "\x01",
+      "Jo" + Bytes({0xff}) + "n",                      // a byte that never starts UTF-8
+      "end cut " + Bytes({0xe2, 0x82}),                // sequence cut off at the end
+      "cut " + Bytes({0xe2, 0x82}) + "then text",       // cut off in the middle
+      Bytes({0xc0, 0xaf}) + " overlong slash",         // overlong form
+      Bytes({0xe0, 0x80, 0xaf}) + " overlong three",
+      Bytes({0xed, 0xa0, 0x80}) + " surrogate",
+      Bytes({0xf4, 0x90, 0x80, 0x80}) + " past U+10FFFF",
+      Bytes({0xf5, 0x80}) + Bytes({0x80}) + " stray continuation",
+      "\"" + Bytes({0xc3}) + "\"" + "\n" + Bytes({0xa9, 0xa9}),  // escapes around invalid bytes
+  };
+  for (const std::string& text : texts) {
+    ordered_json value = text;
+    EXPECT_EQ(Written(value), LibraryDump(value)) << LibraryDump(value);
+    ordered_json member{{text, text}};  // as a key, too
+    EXPECT_EQ(Written(member), LibraryDump(member)) << LibraryDump(member);
+    EXPECT_EQ(DumpJson(member), LibraryDump(member));
+  }
+}
+
 TEST(JsonTextWriterTest, WritesWhatTheWholeTreeDumpWrites) {
   const std::string invalidUtf8 = std::string("Jo") + '\xff' + "n" + '\xc3';
   const std::vector<ordered_json> cases = {
@@ -57,7 +101,10 @@ TEST(JsonTextWriterTest, WritesWhatTheWholeTreeDumpWrites) {
                                                   ordered_json{{"id", 2}, {"on", false}}})},
                    {"tail", "end"}},
   };
-  for (const ordered_json& value : cases) EXPECT_EQ(Written(value), DumpJson(value)) << DumpJson(value);
+  for (const ordered_json& value : cases) {
+    EXPECT_EQ(Written(value), LibraryDump(value)) << LibraryDump(value);
+    EXPECT_EQ(DumpJson(value), LibraryDump(value));
+  }
 }
 
 TEST(JsonTextWriterTest, BuiltPiecesSitAmongWrittenMembers) {
@@ -77,7 +124,7 @@ TEST(JsonTextWriterTest, BuiltPiecesSitAmongWrittenMembers) {
   writer.Value(piece);
   writer.EndObject();
   ordered_json expected{{"first", piece}, {"list", ordered_json::array({piece, "t", piece})}, {"last", piece}};
-  EXPECT_EQ(out, DumpJson(expected));
+  EXPECT_EQ(out, LibraryDump(expected));
 }
 
 }  // namespace

@@ -23,6 +23,21 @@ inline std::time_t LocalTime(int year, int month, int day, int hour = 10, int mi
   return std::mktime(&t);
 }
 
+// Every row of every table the ledger writes, to compare two ledgers or a ledger before and after.
+inline std::string LedgerSnapshot(TZidiDB& db) {
+  std::string all;
+  for (const char* table : {"units", "monthly_bills", "rent_receipts", "mpesa_unmatched", "sms_outbox",
+                            "zidi_expenses", "deposit_settlements", "ledger_totals"}) {
+    std::string row = "''";
+    for (auto c = db.NewQuery(std::string("PRAGMA table_info(") + table + ");"); !c.Eof(); c.Next())
+      row += " || '|' || quote(" + c.Text("name") + ")";
+    all += std::string(table) + ":";
+    for (auto q = db.NewQuery("SELECT " + row + " AS r FROM " + table + " ORDER BY rowid;"); !q.Eof(); q.Next())
+      all += q.Text("r") + ";";
+  }
+  return all;
+}
+
 class LedgerTest : public ::testing::Test {
  protected:
   ScopedClock clock_{LocalTime(2025, 3, 15)};
@@ -52,20 +67,8 @@ class LedgerTest : public ::testing::Test {
   std::int64_t Count(const std::string& table, const std::string& where = "1=1") {
     return db_.NewQuery("SELECT COUNT(*) AS n FROM " + table + " WHERE " + where + ";").Int("n");
   }
-  // Every row of every table the ledger writes, to show that a refusal wrote nothing.
-  std::string Snapshot() {
-    std::string all;
-    for (const char* table : {"units", "monthly_bills", "rent_receipts", "mpesa_unmatched", "sms_outbox",
-                              "zidi_expenses", "deposit_settlements"}) {
-      std::string row = "''";
-      for (auto c = db_.NewQuery(std::string("PRAGMA table_info(") + table + ");"); !c.Eof(); c.Next())
-        row += " || '|' || quote(" + c.Text("name") + ")";
-      all += std::string(table) + ":";
-      for (auto q = db_.NewQuery("SELECT " + row + " AS r FROM " + table + " ORDER BY rowid;"); !q.Eof(); q.Next())
-        all += q.Text("r") + ";";
-    }
-    return all;
-  }
+  // To show that a refusal wrote nothing.
+  std::string Snapshot() { return LedgerSnapshot(db_); }
 };
 
 }  // namespace kodiva::testing

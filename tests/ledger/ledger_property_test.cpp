@@ -163,6 +163,50 @@ class LedgerPropertyTest : public testing::LedgerTest {
     }
   }
 
+  void AddRandomExpense() {
+    std::int32_t id = 0;
+    std::string error;
+    EXPECT_TRUE(db_.AddExpense("2025-11-0" + std::to_string(1 + Pick(9)), "Repairs", "", "Fundi", 1 + Money(4000),
+                               "Cash", "", id, error))
+        << error;
+  }
+
+  // The summary's history-wide figures counted afresh from the rows, as it once summed them on
+  // every request.
+  struct Recount {
+    std::int64_t receipts, openRows, queuedSms;
+    double total, rent, utility, deposit, expenses;
+  };
+  Recount CountAfresh() {
+    auto r = db_.NewQuery(
+        "SELECT COUNT(*) AS cnt, COALESCE(SUM(total_paid_kes),0) AS tot, COALESCE(SUM(rent_paid_kes),0) AS rnt, "
+        "COALESCE(SUM(utility_paid_kes),0) AS utl, COALESCE(SUM(deposit_paid_kes),0) AS dep FROM rent_receipts;");
+    return {r.Int("cnt"),
+            Count("mpesa_unmatched", "status = 'OPEN'"),
+            Count("sms_outbox", "status = 'QUEUED'"),
+            r.Real("tot"),
+            r.Real("rnt"),
+            r.Real("utl"),
+            r.Real("dep"),
+            db_.NewQuery("SELECT COALESCE(SUM(amount_kes), 0) AS etot FROM zidi_expenses;").Real("etot")};
+  }
+  // Exactly, to the last bit: the totals are added in the order the rows were written, as a
+  // scan of the rows adds them.
+  void ExpectTotalsEqualARecount(const char* when) {
+    SCOPED_TRACE(when);
+    Recount fresh = CountAfresh();
+    TPortfolioSummary s = db_.GetSummary();
+    EXPECT_EQ(s.receiptCount, fresh.receipts);
+    EXPECT_EQ(s.unmatchedMpesaCount, fresh.openRows);
+    EXPECT_EQ(s.pendingSmsCount, fresh.queuedSms);
+    EXPECT_EQ(s.totalCollectedKES, fresh.total);
+    EXPECT_EQ(s.rentCollectedKES, fresh.rent);
+    EXPECT_EQ(s.waterGarbageCollectedKES, fresh.utility);
+    EXPECT_EQ(s.depositCollectedKES, fresh.deposit);
+    EXPECT_EQ(s.totalExpensesKES, fresh.expenses);
+    EXPECT_EQ(s.netLandlordIncomeKES, fresh.total - fresh.expenses);
+  }
+
   double SumSince(const std::string& expr, const std::string& table, std::int32_t unit, std::int64_t afterId) {
     return db_
         .NewQuery("SELECT COALESCE(SUM(" + expr + "), 0) AS s FROM " + table + " WHERE unit_id = :u AND id > :a;",
@@ -175,7 +219,7 @@ TEST_F(LedgerPropertyTest, RandomOperationsKeepTheLedgerConsistent) {
   SetClockForTests([this] { return now_; });
   for (int step = 0; step < 600; ++step) {
     now_ += 3600 * (1 + Pick(30));  // runs past New Year, so receipt numbers cross years
-    switch (Pick(12)) {
+    switch (Pick(13)) {
       case 0:
       case 1: SaveRandomUnit(); break;
       case 2:
@@ -193,8 +237,10 @@ TEST_F(LedgerPropertyTest, RandomOperationsKeepTheLedgerConsistent) {
       case 9: ImportRandomStatement(); break;
       case 10: AssignRandomRow(); break;
       case 11: SettleRandomUnit(); break;
+      case 12: AddRandomExpense(); break;
     }
     if (step % 50 == 0) db_.DispatchOutbox();
+    if (step % 97 == 0) ExpectTotalsEqualARecount("during the run");
     if (HasFatalFailure()) return;
   }
   ASSERT_GT(Count("rent_receipts"), 50);
@@ -269,6 +315,44 @@ TEST_F(LedgerPropertyTest, RandomOperationsKeepTheLedgerConsistent) {
   EXPECT_EQ(s.vacantUnits, units - occupied);
   EXPECT_EQ(s.unmatchedMpesaCount, Count("mpesa_unmatched", "status = 'OPEN'"));
   EXPECT_EQ(s.pendingSmsCount, Count("sms_outbox", "status = 'QUEUED'"));
+  ExpectTotalsEqualARecount("after the run");
+}
+
+// A restore replaces tables wholesale with plain SQL: the triggers follow every row it deletes
+// and copies in, and a recount afterwards puts the totals exactly where a fresh sum would.
+TEST_F(LedgerPropertyTest, TablesReplacedWithPlainSqlAreCountedAgain) {
+  std::int32_t a1 = AddUnit("A1", 4000, "Jane", "0711000000");
+  for (int i = 0; i < 40; ++i) {
+    TRentReceiptRecord r;
+    std::string error;
+    ASSERT_TRUE(db_.RecordPayment(a1, "Cash", "", Money(9000) + 0.01, Money(700), Chance(20) ? Money(300) : 0, "", r,
+                                  error))
+        << error;
+    if (i % 5 == 0) AddRandomExpense();
+  }
+  ImportRandomStatement();
+  ExpectTotalsEqualARecount("after the operations");
+
+  ASSERT_FALSE(db_.WriteAll([](TZidiWrite& w) {
+    w.Execute("CREATE TEMP TABLE backup_receipts AS SELECT * FROM rent_receipts WHERE id % 3 <> 0;");
+    w.Execute("CREATE TEMP TABLE backup_expenses AS SELECT * FROM zidi_expenses;");
+    w.Execute("DELETE FROM rent_receipts;");
+    w.Execute("DELETE FROM zidi_expenses;");
+    w.Execute("INSERT INTO rent_receipts SELECT * FROM backup_receipts;");
+    w.Execute("INSERT INTO zidi_expenses SELECT * FROM backup_expenses WHERE id % 2 = 0;");
+    w.Execute("UPDATE sms_outbox SET status = 'SENT' WHERE id % 2 = 0;");
+    w.Execute("UPDATE mpesa_unmatched SET status = 'MATCHED';");
+  }));
+  Recount fresh = CountAfresh();
+  TPortfolioSummary s = db_.GetSummary();
+  EXPECT_EQ(s.receiptCount, fresh.receipts);
+  EXPECT_EQ(s.unmatchedMpesaCount, 0);
+  EXPECT_EQ(s.pendingSmsCount, fresh.queuedSms);
+  EXPECT_NEAR(s.totalCollectedKES, fresh.total, 1e-6);
+  EXPECT_NEAR(s.totalExpensesKES, fresh.expenses, 1e-6);
+
+  db_.RecomputeTotals();
+  ExpectTotalsEqualARecount("after the recount");
 }
 
 }  // namespace

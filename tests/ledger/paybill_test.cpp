@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "ledger/messages.h"
@@ -221,6 +223,100 @@ TEST_F(PaybillTest, AssignmentToAMissingUnitOrAFailedStatusUpdateLeavesTheRowOpe
   EXPECT_FALSE(db_.AssignUnmatched(rowId, a1, r, error));
   EXPECT_EQ(error.rfind("DUPLICATE BLOCKED", 0), 0u) << error;
   EXPECT_EQ(Count("rent_receipts", "1=1"), receiptsBefore + 1);
+}
+
+// The statements above, each with the ledger it was imported into, imported whole and in
+// transactions of 1, 2 and 3 rows: the counts, every row written and what the import raised
+// must not depend on how it was cut.
+TEST(PaybillPacingTest, CountsAndRowsAreTheSameHoweverTheImportIsCut) {
+  using Setup = std::function<void(TZidiDB&)>;
+  auto unit = [](TZidiDB& db, const std::string& code, double rent, const std::string& tenant,
+                 const std::string& phone = "", double balance = 0) {
+    std::string error;
+    ASSERT_TRUE(db.SaveUnit(code, "", rent, 0, 0, tenant, phone, 0, balance, error)) << error;
+  };
+  auto refuse = [](const char* trigger) { return [trigger](TZidiDB& db) { ASSERT_FALSE(db.Write(trigger)); }; };
+  struct Case {
+    std::string text;
+    std::vector<Setup> setup;
+  } cases[] = {
+      {kStatement, {[&](TZidiDB& db) { unit(db, "A1", 4000, "Jane", "0711000000", 5000); }}},
+      {"QA1,t,0733000003,See,B2,3000\nQA2,t,+254 733 000 003,See,ZZZ,500\nQA3,t,,Nobody,,700\n",
+       {[&](TZidiDB& db) { unit(db, "B2", 3000, "Bee", "0722000002"); },
+        [&](TZidiDB& db) { unit(db, "C3", 6000, "See", "0733000003"); }}},
+      {"\xEF\xBB\xBFMpesaCode,Time,Phone,Name,Account,Amount\n   \nQB1,t,0700,n,A1\nQB2,t,0700,n,A1,\n"
+       "QB3,t,0700,n,A1,0\nQB4,t,0700,n,A1,abc\nQB5,t,0700,n,A1,-50\n,t,0700,n,A1,100\nreceiptno,t,0700,n,A1,100\n"
+       "qb6,t,0700,n,A1,100,extra,columns\rQB6,t,0700,n,A1,100\r",
+       {[&](TZidiDB& db) { unit(db, "A1", 4000, "Jane"); }}},
+      // One unit paid again and again, so each receipt builds on the balance the one before left.
+      {"QE1,t,0700,n,A1,2500\nQE2,t,0700,n,A1,2500\nQE3,t,0700,n,hse a1,9000\nQE4,t,0711,n,,700\n"
+       "QE5,t,0799,n,Z1,50\nQE2,t,0700,n,A1,2500\nQE6,t,0700,n,A1,1\n",
+       {[&](TZidiDB& db) { unit(db, "A1", 4000, "Jane", "0711", 8000); }}},
+      // A receipt the database refuses is undone alone; a row that cannot be parked ends the
+      // import with an error, the lines before it imported.
+      {"QD1,t,0700,n,A1,100\nQD2,t,0700,n,A1,100\nQD3,t,0700,n,Z9,100\nQD4,t,0700,n,Z9,100\nQD5,t,0700,n,A1,1\n",
+       {[&](TZidiDB& db) { unit(db, "A1", 4000, "Jane"); },
+        refuse("CREATE TRIGGER refuse_qd1 BEFORE INSERT ON rent_receipts WHEN NEW.mpesa_code = 'QD1' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+        refuse("CREATE TRIGGER refuse_qd4 BEFORE INSERT ON mpesa_unmatched WHEN NEW.mpesa_code = 'QD4' "
+               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;")}},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> whole;
+    for (std::int32_t rows : {TImportPacing::kDefaultRows, 1, 2, 3}) {
+      ScopedClock clock(testing::LocalTime(2025, 3, 15));
+      testing::TempDir dir;
+      TZidiDB db(dir / "kodiva.sqlite3");
+      for (const Setup& setup : c.setup) setup(db);
+      std::string path = dir / "statement.csv";
+      std::ofstream(path, std::ios::binary) << c.text;
+      TImportPacing pacing;
+      pacing.rowsPerTransaction = rows;
+      std::string outcome;
+      for (int round = 0; round < 2; ++round) {  // the second import finds every code taken
+        Counts n;
+        std::string error;
+        try {
+          EXPECT_TRUE(db.ImportPaybillCsv(path, n.matched, n.unmatched, n.duplicates, error, pacing)) << error;
+          outcome += std::to_string(n.matched) + "/" + std::to_string(n.unmatched) + "/" +
+                     std::to_string(n.duplicates) + "\n";
+        } catch (const sql::Error& raised) {
+          outcome += std::string("raised ") + raised.what() + "\n";
+        }
+      }
+      outcome += testing::LedgerSnapshot(db);
+      if (!whole) whole = outcome;
+      EXPECT_EQ(outcome, *whole) << "in transactions of " << rows << " rows:\n" << c.text;
+    }
+    EXPECT_NE(whole->find("rent_receipts:|"), std::string::npos) << "the statement wrote no receipt: " << c.text;
+  }
+}
+
+TEST_F(PaybillTest, ProgressIsReportedBetweenTransactionsOutsideThem) {
+  AddUnit("A1", 4000, "Jane");
+  std::string text = "header,that,is,not,a,payment\n";
+  for (int i = 1; i <= 7; ++i) text += "QF" + std::to_string(i) + ",t,0700,n," + (i % 2 ? "A1" : "Z9") + ",100\n";
+  std::string path = WriteStatement("s.csv", text);
+  std::vector<TImportProgress> seen;
+  TImportPacing pacing;
+  pacing.rowsPerTransaction = 3;
+  pacing.betweenTransactions = [&](const TImportProgress& p) {
+    seen.push_back(p);
+    // Nothing of the import is left uncommitted here: another request may write meanwhile.
+    std::string error;
+    EXPECT_TRUE(db_.SaveUnit("B" + std::to_string(seen.size()), "", 100, 0, 0, "", "", 0, 0, error)) << error;
+  };
+  Counts c;
+  std::string error;
+  ASSERT_TRUE(db_.ImportPaybillCsv(path, c.matched, c.unmatched, c.duplicates, error, pacing)) << error;
+  EXPECT_EQ(c, (Counts{4, 3, 0}));
+  ASSERT_EQ(seen.size(), 2u);  // after rows 3 and 6, not after the last
+  EXPECT_EQ(seen[0].linesDone, 4);
+  EXPECT_EQ(seen[1].linesDone, 7);
+  EXPECT_LT(seen[0].bytesDone, seen[1].bytesDone);
+  EXPECT_LT(seen[1].bytesDone, seen[1].bytesTotal);
+  EXPECT_EQ(seen[1].bytesTotal, static_cast<std::int64_t>(text.size()));
+  EXPECT_EQ(Count("units", "unit_code LIKE 'B%'"), 2);
 }
 
 TEST_F(PaybillTest, TemplateHoldsExactlyTheHeaderLine) {

@@ -28,12 +28,51 @@ TEST(ZidiDbTest, FreshDatabaseHasTheSchemaAndOneSeededProfile) {
   EXPECT_EQ(SchemaObjects(db),
             (std::vector<std::string>{"table:property_settings", "table:units", "index:idx_units_phone",
                                       "table:monthly_bills", "table:rent_receipts", "table:mpesa_unmatched",
-                                      "table:sms_outbox", "table:zidi_expenses", "table:deposit_settlements"}));
+                                      "table:sms_outbox", "table:zidi_expenses", "table:deposit_settlements",
+                                      "table:ledger_totals", "trigger:ledger_totals_receipt_in",
+                                      "trigger:ledger_totals_receipt_out", "trigger:ledger_totals_receipt_edit",
+                                      "trigger:ledger_totals_expense_in", "trigger:ledger_totals_expense_out",
+                                      "trigger:ledger_totals_expense_edit", "trigger:ledger_totals_unmatched_in",
+                                      "trigger:ledger_totals_unmatched_out", "trigger:ledger_totals_unmatched_edit",
+                                      "trigger:ledger_totals_sms_in", "trigger:ledger_totals_sms_out",
+                                      "trigger:ledger_totals_sms_edit"}));
   auto q = db.NewQuery("SELECT COUNT(*) AS c, MIN(id) AS i FROM property_settings;");
   EXPECT_EQ(q.Int("c"), 1);
   EXPECT_EQ(q.Int("i"), 1);
   EXPECT_EQ(db.NewQuery("PRAGMA foreign_keys;").Int("foreign_keys"), 1);
   EXPECT_EQ(db.NewQuery("PRAGMA journal_mode;").Text("journal_mode"), "wal");
+}
+
+// A ledger from before the running totals were kept has them counted when it is next opened.
+TEST(ZidiDbTest, ALedgerWrittenBeforeTheTotalsWereKeptIsCountedOnOpening) {
+  TempDir dir;
+  std::string path = dir / "kodiva.sqlite3";
+  {
+    TZidiDB db(path);
+    std::string error;
+    ASSERT_TRUE(db.SaveUnit("A1", "", 4000, 0, 0, "Jane", "0711000000", 0, 0, error)) << error;
+    TRentReceiptRecord r;
+    ASSERT_TRUE(db.RecordPayment(1, "Cash", "", 4000.5, 250.25, 0, "", r, error)) << error;
+    ASSERT_TRUE(db.RecordPayment(1, "M-Pesa", "QK1", 100, 0, 1000, "", r, error)) << error;
+    std::int32_t id = 0;
+    ASSERT_TRUE(db.AddExpense("", "", "", "", 333.33, "", "", id, error)) << error;
+    std::vector<std::string> triggers;
+    for (auto q = db.NewQuery("SELECT name FROM sqlite_master WHERE type = 'trigger';"); !q.Eof(); q.Next())
+      triggers.push_back(q.Text("name"));
+    ASSERT_FALSE(db.WriteAll([&](TZidiWrite& w) {
+      for (const std::string& name : triggers) w.Execute("DROP TRIGGER " + name + ";");
+      w.Execute("DROP TABLE ledger_totals;");
+    }));
+  }
+  TZidiDB db(path);
+  TPortfolioSummary s = db.GetSummary();
+  EXPECT_EQ(s.receiptCount, 2);
+  EXPECT_EQ(s.totalCollectedKES, 4250.75 + 1100);
+  EXPECT_EQ(s.rentCollectedKES, 4100.5);
+  EXPECT_EQ(s.waterGarbageCollectedKES, 250.25);
+  EXPECT_EQ(s.depositCollectedKES, 1000);
+  EXPECT_EQ(s.pendingSmsCount, 2);
+  EXPECT_EQ(s.totalExpensesKES, 333.33);
 }
 
 TEST(ZidiDbTest, ReopeningKeepsTablesRowsAndTheProfile) {
