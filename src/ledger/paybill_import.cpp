@@ -6,6 +6,7 @@
 #include "ledger/codes.h"
 #include "ledger/messages.h"
 #include "ledger/money.h"
+#include "ledger/mpesa_org_statement.h"
 #include "ledger/paybill_csv.h"
 #include "ledger/zidi_db.h"
 
@@ -13,16 +14,18 @@ namespace kodiva {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-struct TStatementRow {
-  std::string code, time, phone, name, account;
-  double amount = 0;
-};
-
-bool IsHeader(const std::string& firstField) {
-  std::string f = ToLower(Trim(firstField));
-  return f == "receiptno" || f == "mpesacode";
+// The unit of the one tenant whose phone fits a masked phone; 0 when none or several fit.
+std::int64_t UnitOfMaskedPhone(TZidiDB& db, const std::string& mask, double& monthlyRent) {
+  std::int64_t found = 0;
+  int fits = 0;
+  for (TZidiQuery q = db.NewQuery("SELECT id, monthly_rent, tenant_phone FROM units WHERE tenant_phone <> '';");
+       !q.Eof(); q.Next()) {
+    if (!MaskedPhoneFits(mask, q.Text("tenant_phone"))) continue;
+    if (++fits > 1) return 0;
+    found = q.Int("id");
+    monthlyRent = q.Real("monthly_rent");
+  }
+  return found;
 }
 
 }  // namespace
@@ -30,6 +33,14 @@ bool IsHeader(const std::string& firstField) {
 bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount,
                                std::int32_t& unmatchedCount, std::int32_t& duplicateCount,
                                std::string& errorMessage) {
+  TPaybillImportNotes ignored;
+  return ImportPaybillCsv(filePath, matchedCount, unmatchedCount, duplicateCount, errorMessage, ignored);
+}
+
+bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount,
+                               std::int32_t& unmatchedCount, std::int32_t& duplicateCount,
+                               std::string& errorMessage, TPaybillImportNotes& notes) {
+  notes = TPaybillImportNotes{};
   matchedCount = unmatchedCount = duplicateCount = 0;
   errorMessage.clear();
   std::error_code ec;
@@ -44,16 +55,15 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
     buffer << in.rdbuf();
     text = buffer.str();
   }
-  // Spreadsheet programs put a byte-order mark in front of the first field; it is not part of the code.
-  if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
+  TStatementRead statement = ReadPaybillStatement(text);
+  if (!statement.recognised) {
+    errorMessage = msg::kStatementNotRecognised;
+    return false;
+  }
+  notes.organisationStatement = statement.organisationStatement;
+  notes.skipped = std::move(statement.skipped);
 
-  for (const std::string& line : SplitStatementLines(text)) {
-    if (Trim(line).empty()) continue;
-    std::vector<std::string> fields = SplitCsvFields(line);
-    if (fields.size() < 6 || IsHeader(fields[0])) continue;
-    TStatementRow row{ToUpper(Trim(fields[0])), Trim(fields[1]), NormalizePhone(Trim(fields[2])), Trim(fields[3]),
-                      Trim(fields[4]), ParsePaybillAmount(fields[5])};
-    if (row.code.empty() || !(row.amount > 0)) continue;
+  for (const TStatementRow& row : statement.rows) {
 
     bool seen = !NewQuery(
                      "SELECT 1 FROM rent_receipts WHERE mpesa_code = :c UNION ALL "
@@ -77,6 +87,7 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
         monthlyRent = match.Real("monthly_rent");
       }
     }
+    if (unitId <= 0 && IsMaskedPhone(row.phone)) unitId = UnitOfMaskedPhone(*this, row.phone, monthlyRent);
 
     if (unitId <= 0) {
       WriteError error = Write(

@@ -98,6 +98,9 @@ class TZidiDB {
   // M-Pesa Paybill statements (paybill_import.cpp). A database error while parking a row propagates.
   bool ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount, std::int32_t& unmatchedCount,
                         std::int32_t& duplicateCount, std::string& errorMessage);
+  // The same, telling also which format the file was and the transactions left out.
+  bool ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount, std::int32_t& unmatchedCount,
+                        std::int32_t& duplicateCount, std::string& errorMessage, TPaybillImportNotes& notes);
   bool AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRentReceiptRecord& receipt,
                        std::string& errorMessage);
   // False only when the file cannot be written.
