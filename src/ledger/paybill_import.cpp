@@ -64,7 +64,6 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
   notes.skipped = std::move(statement.skipped);
 
   for (const TStatementRow& row : statement.rows) {
-
     bool seen = !NewQuery(
                      "SELECT 1 FROM rent_receipts WHERE mpesa_code = :c UNION ALL "
                      "SELECT 1 FROM mpesa_unmatched WHERE mpesa_code = :c;",
