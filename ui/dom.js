@@ -119,5 +119,17 @@ const Dom = (() => {
     if (document.fonts && document.fonts.status !== 'loaded') document.fonts.ready.then(centre);
   }
 
-  return { h, append, icon, clear, $, $$, empty, money, pill, table, toast, fillUnitSelect, centreInStrip };
+
+  // Hands text to the browser as a downloaded file.
+  function download(text, fileName, type) {
+    const blob = new Blob([text], { type: type || 'text/csv' });
+    const link = h('a', { href: URL.createObjectURL(blob), download: fileName });
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 2000);
+  }
+
+
+  return { h, append, icon, clear, $, $$, empty, money, pill, table, toast, fillUnitSelect, centreInStrip, download };
 })();

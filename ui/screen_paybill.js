@@ -102,14 +102,33 @@ App.register('paybill', (() => {
       document.getElementById('pbMatched').textContent = Fmt.count(reply.matched);
       document.getElementById('pbParked').textContent = Fmt.count(reply.unmatched);
       document.getElementById('pbDupes').textContent = Fmt.count(reply.dupes);
+      showSkipped(reply.skippedRows);
       progress('Updating the ledger…');
       document.getElementById('pbText').value = '';
       input.value = '';
-      Dom.toast(`Statement imported: ${reply.matched} matched, ${reply.unmatched} parked, ${reply.dupes} duplicates.`);
+      const skipped = Array.isArray(reply.skippedRows) ? `, ${reply.skippedRows.length} not money received` : '';
+      Dom.toast(`Statement imported: ${reply.matched} matched, ${reply.unmatched} parked, ${reply.dupes} duplicates${skipped}.`);
       await App.refresh();
     } finally {
       progress('');
     }
+  }
+
+  // The portal's statement lists every transaction of the account; those that are not money
+  // received are shown with the reason they were left out.
+  function showSkipped(rows) {
+    const box = document.getElementById('pbSkipped');
+    box.hidden = !Array.isArray(rows);
+    if (!Array.isArray(rows)) return;
+    document.getElementById('pbSkippedTitle').textContent = `Not money received (${rows.length})`;
+    const columns = [
+      { label: 'Line', num: true, cell: (r) => String(r.line) },
+      { label: 'M-Pesa code', primary: true, cell: (r) => Dom.h('span', { class: 'mono', text: r.code }) },
+      { label: 'Reason', cell: (r) => r.reason },
+    ];
+    document.getElementById('pbSkippedList').replaceChildren(Dom.table(columns, rows, {
+      compact: true, empty: 'Every transaction in the statement was money received.', emptyIcon: 'checkCircle',
+    }));
   }
 
   async function assign(row, select, button) {
@@ -161,12 +180,7 @@ App.register('paybill', (() => {
     const note = document.getElementById('pbTemplatePath');
     await Forms.run(button, note, async () => {
       const reply = await Api.bare('/api/template');
-      const blob = new Blob([templateHeader + '\r\n'], { type: 'text/csv' });
-      const link = Dom.h('a', { href: URL.createObjectURL(blob), download: 'paybill_statement_template.csv' });
-      document.body.append(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 2000);
+      Dom.download(templateHeader + '\r\n', 'paybill_statement_template.csv');
       note.textContent = `Template downloaded, and written on this computer to ${reply.csvPath}`;
       note.hidden = false;
     });

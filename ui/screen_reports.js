@@ -1,5 +1,5 @@
 'use strict';
-// Reports: preview, print and export the five official reports.
+// Reports: preview, print and export the official reports.
 App.register('reports', (() => {
   let kind = 'summary';
   let ticket = 0;
@@ -10,11 +10,13 @@ App.register('reports', (() => {
     water: 'Water schedule',
     unit: 'Tenant statement',
     expenses: 'Expenses and deposit settlements',
+    mrischedule: 'MRI filing schedule',
   };
 
   function request() {
     const body = { kind };
     if (kind === 'unit') body.unitID = Number(document.getElementById('reportUnit').value) || 1;
+    if (kind === 'mrischedule') body.year = Number(document.getElementById('reportYear').value) || 0;
     return body;
   }
 
@@ -45,6 +47,7 @@ App.register('reports', (() => {
       b.setAttribute('aria-pressed', String(b.dataset.kind === kind));
     }
     document.getElementById('reportUnitField').hidden = kind !== 'unit';
+    document.getElementById('reportYearField').hidden = kind !== 'mrischedule';
     document.getElementById('reportPaths').hidden = true;
     preview();
   }
@@ -74,6 +77,9 @@ App.register('reports', (() => {
       b.addEventListener('click', () => choose(b.dataset.kind));
     }
     document.getElementById('reportUnit').addEventListener('change', preview);
+    const year = document.getElementById('reportYear');
+    year.value = Fmt.today().slice(0, 4);
+    year.addEventListener('change', preview);
     document.getElementById('reportPrint').addEventListener('click', () => Docs.print(document.getElementById('reportPreview')));
     const exportButton = document.getElementById('reportExport');
     exportButton.addEventListener('click', () => exportReport(exportButton));

@@ -144,6 +144,8 @@ App.register('units', (() => {
   function init() {
     Confirm.init();
     document.getElementById('unitAdd').addEventListener('click', () => openDialog(null));
+    UnitsImport.init();
+    document.getElementById('unitImport').addEventListener('click', () => UnitsImport.open());
     document.getElementById('unitSearch').addEventListener('input', render);
     const dialog = document.getElementById('unitDialog');
     for (const b of dialog.querySelectorAll('[data-close]')) b.addEventListener('click', () => dialog.close());

@@ -11,7 +11,9 @@
 #include "common/json_read.h"
 #include "documents/receipt_formatter.h"
 #include "ledger/money.h"
+#include "ledger/messages.h"
 #include "ledger/profile.h"
+#include "ledger/units_import.h"
 #include "ledger/zidi_db.h"
 
 namespace kodiva {
@@ -190,8 +192,19 @@ class TZidiLedgerRoutes : public LedgerRouter {
       ~Running() { --count; }
       int& count;
     } running(importsRunning_);
-    if (!db_.ImportPaybillCsv(path, matched, unmatched, dupes, error, pacing)) return RefusalJson(error);
-    return ordered_json{{"ok", true}, {"matched", matched}, {"unmatched", unmatched}, {"dupes", dupes}};
+    TPaybillImportNotes notes;
+    if (!db_.ImportPaybillCsv(path, matched, unmatched, dupes, error, notes, pacing)) return RefusalJson(error);
+    ordered_json reply{{"ok", true}, {"matched", matched}, {"unmatched", unmatched}, {"dupes", dupes}};
+    // The six-column statement keeps its reply as it always was; the portal's statement adds
+    // the transactions it left out.
+    if (notes.organisationStatement) {
+      reply["skipped"] = notes.skipped.size();
+      ordered_json rows = ordered_json::array();
+      for (const TSkippedStatementRow& s : notes.skipped)
+        rows.push_back({{"line", s.line}, {"code", s.code}, {"reason", s.reason}});
+      reply["skippedRows"] = std::move(rows);
+    }
+    return reply;
   }
 
   // How far the statement being imported has come, for the Paybill screen's progress bar.
@@ -228,7 +241,8 @@ class TZidiLedgerRoutes : public LedgerRouter {
   ordered_json ReportPreview(const JsonRequest& r) {
     std::string kind = r.Text("kind", "summary");
     std::int32_t unitId = r.Integer("unitID", 1);
-    return ordered_json{{"ok", true}, {"reportHTML", TReceiptFormatter(db_).BuildReportHtml(kind, unitId)}};
+    std::int32_t year = r.Integer("year", 0);
+    return ordered_json{{"ok", true}, {"reportHTML", TReceiptFormatter(db_).BuildReportHtml(kind, unitId, year)}};
   }
 
   ordered_json Expense(const JsonRequest& r) {
@@ -271,12 +285,60 @@ class TZidiLedgerRoutes : public LedgerRouter {
   ordered_json ExportReports(const JsonRequest& r) {
     std::string kind = r.Text("kind", "summary");
     std::int32_t unitId = r.Integer("unitID", 1);
+    std::int32_t year = r.Integer("year", 0);
     std::string htmlPath = ExportPath("official_property_" + ExportFileKind(kind) + ".html");
     std::string csvPath = ExportPath("rent_receipts_register.csv");
     TReceiptFormatter formatter(db_);
-    formatter.ExportReportFile(kind, htmlPath, unitId);
+    formatter.ExportReportFile(kind, htmlPath, unitId, year);
     formatter.ExportReceiptsRegister(csvPath);
     return ordered_json{{"ok", true}, {"htmlPath", htmlPath}, {"csvPath", csvPath}};
+  }
+
+  // Units and tenants from a file: the check, the write and the template.
+  static ordered_json UnitImportReply(const TUnitImportCheck& check) {
+    static constexpr const char* kActions[] = {"new", "update", "refused"};
+    ordered_json rows = ordered_json::array();
+    for (std::size_t i = 0; i < check.rows.size(); ++i) {
+      const TUnitCsvRow& row = check.rows[i];
+      rows.push_back({{"line", row.line},
+                      {"unitCode", row.unitCode},
+                      {"action", kActions[static_cast<int>(check.actions[i])]},
+                      {"reason", row.refusal},
+                      {"tenantName", row.tenantName},
+                      {"tenantPhone", row.tenantPhone},
+                      {"monthlyRent", row.monthlyRent}});
+    }
+    return ordered_json{{"ok", true},
+                        {"newCount", check.newCount},
+                        {"updateCount", check.updateCount},
+                        {"refusedCount", check.refusedCount},
+                        {"notes", check.notes},
+                        {"rows", std::move(rows)}};
+  }
+
+  ordered_json UnitsImportCheck(const JsonRequest& r) {
+    std::string text = r.Text("csvText", "");
+    if (text.size() > kUnitImportMaxBytes) return RefusalJson(msg::kUnitImportTooLarge);
+    TUnitImportCheck check = CheckUnitsImport(db_, text);
+    return check.error.empty() ? UnitImportReply(check) : RefusalJson(check.error);
+  }
+
+  ordered_json UnitsImport(const JsonRequest& r) {
+    std::string text = r.Text("csvText", "");
+    if (text.size() > kUnitImportMaxBytes) return RefusalJson(msg::kUnitImportTooLarge);
+    TUnitImportCheck check;
+    std::string error;
+    if (!WriteUnitsImport(db_, text, check, error)) return RefusalJson(error);
+    ordered_json reply = UnitImportReply(check);
+    reply["written"] = check.newCount + check.updateCount;
+    return reply;
+  }
+
+  ordered_json UnitsTemplate(const JsonRequest&) {
+    std::string path = ExportPath("units_import_template.csv");
+    std::string text = msg::UnitImportTemplate();
+    WriteLines(path, text);
+    return ordered_json{{"ok", true}, {"csvPath", path}, {"csvText", text}};
   }
 
   TZidiDB& db_;
@@ -302,6 +364,9 @@ class TZidiLedgerRoutes : public LedgerRouter {
       {"/api/deposit-settle", true, [this](const JsonRequest& r) { return DepositSettle(r); }},
       {"/api/export-reports", true, [this](const JsonRequest& r) { return ExportReports(r); }},
       {"/api/import-progress", false, [this](const JsonRequest& r) { return ImportProgress(r); }},
+      {"/api/units-import-check", true, [this](const JsonRequest& r) { return UnitsImportCheck(r); }},
+      {"/api/units-import", true, [this](const JsonRequest& r) { return UnitsImport(r); }},
+      {"/api/units-template", false, [this](const JsonRequest& r) { return UnitsTemplate(r); }},
   };
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The bodies of the five official reports, each read straight from the ledger.
+// The bodies of the official reports, each read straight from the ledger.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +8,8 @@
 #include "ledger/zidi_db.h"
 
 namespace kodiva {
+
+inline constexpr const char* kMriScheduleKind = "mrischedule";
 
 struct TReportContext {
   TZidiDB& db;
@@ -22,5 +24,7 @@ std::string WaterScheduleBody(const TReportContext& context);
 std::string TenantStatementBody(const TReportContext& context, std::int32_t unitId);
 std::string ExpensesBody(const TReportContext& context);
 std::string MriSummaryBody(const TReportContext& context);
+// The monthly MRI filing schedule of one year (mri_schedule_body.cpp).
+std::string MriScheduleBody(const TReportContext& context, int year);
 
 }  // namespace kodiva

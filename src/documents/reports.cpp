@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/text.h"
 #include "documents/html_blocks.h"
+#include "documents/messages.h"
 #include "documents/receipt_formatter.h"
 #include "documents/report_bodies.h"
 
@@ -19,8 +20,11 @@ struct TReportHeading {
   std::string documentNo;
 };
 
-TReportHeading HeadingFor(const std::string& kind, const TPropertySettings& profile, std::int32_t unitId) {
+TReportHeading HeadingFor(const std::string& kind, const TPropertySettings& profile, std::int32_t unitId,
+                          int year) {
   const std::string today = NowLocalText("%Y%m%d");
+  if (kind == kMriScheduleKind)
+    return {docmsg::MriScheduleTitle(year), "MFS-" + std::to_string(year) + "-" + today};
   if (kind == "rentroll")
     return {HtmlEscape(ToUpper(profile.unitPlural)) + " RENT ROLL, DEPOSITS & ARREARS SCHEDULE", "RRL-" + today};
   if (kind == "water") return {"MONTHLY WATER METER READINGS & UTILITY BILLING SCHEDULE", "WTR-" + today};
@@ -100,14 +104,16 @@ std::string SignatureBlock(const TPropertySettings& profile) {
 
 }  // namespace
 
-std::string TReceiptFormatter::BuildReportHtml(const std::string& kind, std::int32_t unitId) {
-  return BuildReportHtml(kind, unitId, db_.LoadSettings(), db_.GetSummary());
+std::string TReceiptFormatter::BuildReportHtml(const std::string& kind, std::int32_t unitId, std::int32_t year) {
+  return BuildReportHtml(kind, unitId, db_.LoadSettings(), db_.GetSummary(), year);
 }
 
 std::string TReceiptFormatter::BuildReportHtml(const std::string& kind, std::int32_t unitId,
-                                               const TPropertySettings& profile, const TPortfolioSummary& summary) {
+                                               const TPropertySettings& profile, const TPortfolioSummary& summary,
+                                               std::int32_t year) {
   const std::string brand = HtmlEscape(BrandColor(profile));
   const std::int32_t statementUnit = unitId < 1 ? 1 : unitId;
+  const int scheduleYear = year >= 2000 && year <= 9999 ? year : std::stoi(NowLocalText("%Y"));
 
   TReportContext context{db_, profile, summary, brand};
   std::string body;
@@ -115,9 +121,10 @@ std::string TReceiptFormatter::BuildReportHtml(const std::string& kind, std::int
   else if (kind == "water") body = WaterScheduleBody(context);
   else if (kind == "unit") body = TenantStatementBody(context, statementUnit);
   else if (kind == "expenses") body = ExpensesBody(context);
+  else if (kind == kMriScheduleKind) body = MriScheduleBody(context, scheduleYear);
   else body = MriSummaryBody(context);
 
-  const TReportHeading heading = HeadingFor(kind, profile, statementUnit);
+  const TReportHeading heading = HeadingFor(kind, profile, statementUnit, scheduleYear);
   return "<div class=\"jr-paper\" style=\"background:#ffffff;color:#0f172a;padding:36px 42px;"
          "border:1px solid #cbd5e1;border-radius:12px;font-family:sans-serif;width:100%;max-width:940px;"
          "box-sizing:border-box;margin:0 auto;box-shadow:0 12px 32px rgba(15,23,42,0.10)\">" +
@@ -125,10 +132,11 @@ std::string TReceiptFormatter::BuildReportHtml(const std::string& kind, std::int
          SignatureBlock(profile) + "</div>";
 }
 
-bool TReceiptFormatter::ExportReportFile(const std::string& kind, const std::string& path, std::int32_t unitId) {
+bool TReceiptFormatter::ExportReportFile(const std::string& kind, const std::string& path, std::int32_t unitId,
+                                         std::int32_t year) {
   std::filesystem::path target = std::filesystem::absolute(path);
   std::filesystem::create_directories(target.parent_path());
-  const std::string fragment = BuildReportHtml(kind, unitId);
+  const std::string fragment = BuildReportHtml(kind, unitId, year);
 
   std::ofstream file(target, std::ios::binary | std::ios::trunc);
   if (!file) throw std::runtime_error("Cannot write " + target.string());

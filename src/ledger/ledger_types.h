@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "ledger/paybill_csv.h"
 
 namespace kodiva {
 
@@ -64,6 +67,12 @@ struct TPortfolioSummary {
   std::int32_t pendingSmsCount = 0;
   double totalExpensesKES = 0;
   double netLandlordIncomeKES = 0;
+};
+
+// What a Paybill import tells besides its counts.
+struct TPaybillImportNotes {
+  bool organisationStatement = false;
+  std::vector<TSkippedStatementRow> skipped;
 };
 
 }  // namespace kodiva

@@ -2,6 +2,7 @@
 // Every sentence the ledger says to the user, and every text it writes for a tenant, in one place.
 
 #include <string>
+#include <vector>
 
 #include "ledger/money.h"
 
@@ -19,6 +20,43 @@ inline constexpr const char* kUnitCodeRequired = "Please enter the House or Unit
 inline constexpr const char* kMonthlyRentRequired = "Please enter a monthly rent greater than KES 0.";
 inline constexpr const char* kSelectValidUnit = "Please select a valid unit.";
 inline constexpr const char* kDefaultUnitCategory = "1 Bedroom";
+
+// Importing units and tenants from a file.
+inline constexpr const char* kUnitImportColumns[8] = {"Unit Code",    "Tenant Name",           "Tenant Phone",
+                                                      "Monthly Rent", "Service Charge",        "Opening Meter Reading",
+                                                      "Deposit Held", "Opening Balance"};
+inline std::string UnitImportTemplate() {
+  std::string header;
+  for (const char* column : kUnitImportColumns) header += (header.empty() ? "" : ",") + std::string(column);
+  return header + "\r\n";
+}
+inline std::string UnitImportHeaderMissing(const std::vector<std::string>& missing) {
+  std::string names;
+  for (const std::string& m : missing) names += (names.empty() ? "\"" : ", \"") + m + "\"";
+  return "The first line of the file must name its columns, and " + names +
+         (missing.size() == 1 ? " is" : " are") +
+         " missing. Expected columns: Unit Code, Tenant Name, Tenant Phone, Monthly Rent, Service Charge, "
+         "Opening Meter Reading, Deposit Held, Opening Balance. Download the template to start from.";
+}
+inline std::string UnitImportColumnAbsent(const std::string& column) {
+  return "The column \"" + column + "\" is not in the file: new units take it empty or 0, existing units keep theirs.";
+}
+inline std::string UnitImportNotANumber(const std::string& column, const std::string& value) {
+  return column + " \"" + value + "\" is not a number.";
+}
+inline std::string UnitImportCodeTwice(const std::string& code, int firstLine) {
+  return "Unit code " + code + " is already on line " + std::to_string(firstLine) + " of this file.";
+}
+inline std::string UnitImportBadPhone(const std::string& phone) {
+  return "Tenant phone \"" + phone + "\" is not a Kenyan mobile number (for example 0712 345 678).";
+}
+inline constexpr const char* kUnitImportTooLarge =
+    "The file is larger than 4 MB. Split it into smaller files and import them one at a time.";
+inline constexpr const char* kUnitImportNothingToWrite =
+    "No row of this file can be imported. Correct the refused rows and check the file again.";
+inline std::string UnitImportFailed(const std::string& databaseMessage) {
+  return "Nothing was imported, because the ledger refused a row: " + databaseMessage;
+}
 
 // Billing.
 inline constexpr const char* kSelectUnitFirst = "Please select a house or unit first.";
@@ -84,6 +122,20 @@ inline std::string PaybillRowNotMarked(const std::string& receiptNo, const std::
          databaseMessage;
 }
 inline std::string AssignedPaybillNote(const std::string& accountHint) { return "Assigned Paybill (" + accountHint + ")"; }
+
+inline constexpr const char* kStatementNotRecognised =
+    "This file is not an M-Pesa Paybill statement. Use either the M-Pesa organisation portal statement, whose "
+    "header row has \"Receipt No.\", \"Completion Time\", \"Details\", \"Transaction Status\" and \"Paid In\", "
+    "or the Kodiva template with the columns ReceiptNo, CompletionTime, SenderPhone, SenderName, AccountHouseNo and "
+    "AmountKES.";
+// Why a transaction of the organisation statement is not imported.
+inline std::string StatementRowNotCompleted(const std::string& status) {
+  return "Not completed (status " + (status.empty() ? std::string("blank") : "\"" + status + "\"") + ").";
+}
+inline constexpr const char* kStatementRowNothingPaidIn =
+    "Nothing paid in: a withdrawal, charge or transfer out.";
+inline constexpr const char* kStatementRowIsReversal = "A reversal entry, not a payment.";
+inline constexpr const char* kStatementRowReversed = "Reversed: the payment was taken back.";
 
 // Expenses and deposit settlements.
 inline constexpr const char* kExpenseAmountRequired = "Please enter an expense amount greater than KES 0.";

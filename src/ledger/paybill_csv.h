@@ -27,4 +27,32 @@ void SplitCsvFields(std::string_view line, std::vector<std::string>& fields);
 // "5,000.00" -> 5000. Anything that is not a plain decimal number reads as 0.
 double ParsePaybillAmount(std::string_view field);
 
+// One payment of a statement as the import matches it, whichever format it came in.
+struct TStatementRow {
+  std::string code, time, phone, name, account;
+  double amount = 0;
+  int line = 0;  // 1-based line of the statement (after a byte-order mark) that holds it
+};
+
+// A statement line that holds a transaction but is not money received, and why.
+struct TSkippedStatementRow {
+  int line = 0;  // 1-based line of the file
+  std::string code;
+  std::string reason;
+};
+
+struct TStatementRead {
+  bool recognised = false;              // false: neither format
+  bool organisationStatement = false;   // the portal's statement rather than the six-column one
+  std::vector<TStatementRow> rows;      // with a code and an amount above 0
+  std::vector<TSkippedStatementRow> skipped;
+};
+
+// The six-column statement: fields by position, an optional header row, other lines ignored.
+// Recognised when it has a header row or at least one payment line.
+TStatementRead ReadSixColumnStatement(const std::vector<std::string>& lines);
+
+// Either format, told apart by the header row wherever it stands.
+TStatementRead ReadPaybillStatement(std::string_view text);
+
 }  // namespace kodiva

@@ -8,6 +8,7 @@
 #include "ledger/codes.h"
 #include "ledger/messages.h"
 #include "ledger/money.h"
+#include "ledger/mpesa_org_statement.h"
 #include "ledger/paybill_csv.h"
 #include "ledger/zidi_db.h"
 
@@ -17,25 +18,18 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-struct TStatementRow {
-  std::string code, time, phone, name, account;
-  double amount = 0;
-};
-
-bool IsHeader(const std::string& firstField) {
-  std::string f = ToLower(Trim(firstField));
-  return f == "receiptno" || f == "mpesacode";
-}
-
-// The payment on one statement line, or nothing for a line that is skipped uncounted.
-std::optional<TStatementRow> ReadStatementRow(std::string_view line, std::vector<std::string>& fields) {
-  if (Trim(line).empty()) return std::nullopt;
-  SplitCsvFields(line, fields);
-  if (fields.size() < 6 || IsHeader(fields[0])) return std::nullopt;
-  TStatementRow row{ToUpper(Trim(fields[0])), Trim(fields[1]), NormalizePhone(Trim(fields[2])), Trim(fields[3]),
-                    Trim(fields[4]), ParsePaybillAmount(fields[5])};
-  if (row.code.empty() || !(row.amount > 0) || !IsLedgerAmount(row.amount)) return std::nullopt;
-  return row;
+// The unit of the one tenant whose phone fits a masked phone; 0 when none or several fit.
+std::int64_t UnitOfMaskedPhone(TZidiDB& db, const std::string& mask, double& monthlyRent) {
+  std::int64_t found = 0;
+  int fits = 0;
+  for (TZidiQuery q = db.NewQuery("SELECT id, monthly_rent, tenant_phone FROM units WHERE tenant_phone <> '';");
+       !q.Eof(); q.Next()) {
+    if (!MaskedPhoneFits(mask, q.Text("tenant_phone"))) continue;
+    if (++fits > 1) return 0;
+    found = q.Int("id");
+    monthlyRent = q.Real("monthly_rent");
+  }
+  return found;
 }
 
 std::string ReadWholeFile(const std::string& filePath) {
@@ -47,24 +41,52 @@ std::string ReadWholeFile(const std::string& filePath) {
   return text;
 }
 
+// Where each line of the statement ends, for the progress a paced import reports.
+std::vector<std::size_t> LineEnds(std::string_view text) {
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  std::vector<std::size_t> ends;
+  for (std::size_t pos = 0; pos < text.size();) {
+    NextStatementLine(text, pos);
+    ends.push_back(pos);
+  }
+  return ends;
+}
+
 }  // namespace
 
 bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount,
                                std::int32_t& unmatchedCount, std::int32_t& duplicateCount,
                                std::string& errorMessage, const TImportPacing& pacing) {
+  TPaybillImportNotes ignored;
+  return ImportPaybillCsv(filePath, matchedCount, unmatchedCount, duplicateCount, errorMessage, ignored, pacing);
+}
+
+bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount,
+                               std::int32_t& unmatchedCount, std::int32_t& duplicateCount,
+                               std::string& errorMessage, TPaybillImportNotes& notes, const TImportPacing& pacing) {
+  notes = TPaybillImportNotes{};
   matchedCount = unmatchedCount = duplicateCount = 0;
   errorMessage.clear();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(filePath, ec)) {
+  if (filePath.empty() || !std::filesystem::is_regular_file(filePath, ec)) {
     errorMessage = msg::CsvFileNotFound(filePath);
     return false;
   }
   WriteError parkError;
   {
-    const std::string text = ReadWholeFile(filePath);
-    std::string_view rest = text;
-    // Spreadsheet programs put a byte-order mark in front of the first field; it is not part of the code.
-    if (rest.starts_with(kUtf8Bom)) rest.remove_prefix(kUtf8Bom.size());
+    TStatementRead statement;
+    std::vector<std::size_t> lineEnds;
+    {
+      const std::string text = ReadWholeFile(filePath);
+      statement = ReadPaybillStatement(text);
+      lineEnds = LineEnds(text);
+    }  // the statement's text is freed before the rows are written
+    if (!statement.recognised) {
+      errorMessage = msg::kStatementNotRecognised;
+      return false;
+    }
+    notes.organisationStatement = statement.organisationStatement;
+    notes.skipped = std::move(statement.skipped);
 
     // Returns the database's message when the row could not be parked.
     auto importRow = [&](const TStatementRow& row) -> WriteError {
@@ -90,6 +112,7 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
           monthlyRent = match.Real("monthly_rent");
         }
       }
+      if (unitId <= 0 && IsMaskedPhone(row.phone)) unitId = UnitOfMaskedPhone(*this, row.phone, monthlyRent);
 
       if (unitId <= 0) {
         WriteError error = Write(
@@ -119,29 +142,27 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
     // are a savepoint inside it, so a refused or failed row is undone alone and the counts come
     // out as if every row had committed on its own. Between two transactions the ledger is free
     // for other requests.
-    const std::int32_t rowsPerTransaction = std::max<std::int32_t>(1, pacing.rowsPerTransaction);
-    TImportProgress progress{0, 0, static_cast<std::int64_t>(rest.size())};
-    std::vector<std::string> fields;
-    std::size_t pos = 0;
-    while (pos < rest.size() && !parkError) {
+    const std::size_t rowsPerTransaction = static_cast<std::size_t>(std::max<std::int32_t>(1, pacing.rowsPerTransaction));
+    const std::size_t totalBytes = lineEnds.empty() ? 0 : lineEnds.back();
+    std::size_t next = 0;
+    while (next < statement.rows.size() && !parkError) {
       WriteError error = WriteAll([&](TZidiWrite&) {
-        for (std::int32_t rows = 0; rows < rowsPerTransaction && pos < rest.size();) {
-          std::string_view line = NextStatementLine(rest, pos);
-          ++progress.linesDone;
-          std::optional<TStatementRow> row = ReadStatementRow(line, fields);
-          if (!row) continue;
-          ++rows;
-          // The lines before a row that cannot be parked stay imported: this transaction ends
+        for (std::size_t end = std::min(statement.rows.size(), next + rowsPerTransaction); next < end;) {
+          // The rows before one that cannot be parked stay imported: this transaction ends
           // with them, and the failure is raised after it has committed.
-          parkError = importRow(*row);
+          parkError = importRow(statement.rows[next++]);
           if (parkError) return;
         }
       });
       if (error) throw sql::Error(*error);
-      progress.bytesDone = static_cast<std::int64_t>(pos);
-      if (pacing.betweenTransactions && pos < rest.size() && !parkError) pacing.betweenTransactions(progress);
+      if (pacing.betweenTransactions && next < statement.rows.size() && !parkError) {
+        int line = statement.rows[next - 1].line;
+        std::size_t bytesDone = line > 0 && static_cast<std::size_t>(line) <= lineEnds.size() ? lineEnds[line - 1] : 0;
+        pacing.betweenTransactions(TImportProgress{line, static_cast<std::int64_t>(bytesDone),
+                                                   static_cast<std::int64_t>(totalBytes)});
+      }
     }
-  }  // the statement's text is freed before memory is handed back
+  }
   if (parkError) throw sql::Error(*parkError);
   ReleaseCacheMemory();
   return true;

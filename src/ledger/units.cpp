@@ -32,24 +32,9 @@ bool TZidiDB::SaveUnit(const std::string& unitCode, const std::string& category,
   std::string cat = Trim(category);
   if (cat.empty()) cat = msg::kDefaultUnitCategory;
 
-  WriteError error = Write(
-      "INSERT INTO units ( unit_code, unit_category, monthly_rent, garbage_fee, last_water_reading, "
-      " tenant_name, tenant_phone, deposit_held, balance_kes, occupied, updated_at) VALUES ( :uc, :cat, :rnt, "
-      ":grb, :mtr, :tnm, :tph, :dep, :bal, :occ, :ts) ON CONFLICT(unit_code) DO UPDATE SET "
-      " unit_category=:cat, monthly_rent=:rnt, garbage_fee=:grb, last_water_reading=:mtr, "
-      " tenant_name=:tnm, tenant_phone=:tph, deposit_held=:dep, balance_kes=:bal, "
-      " occupied=:occ, updated_at=:ts;",
-      {{"uc", code},
-       {"cat", cat},
-       {"rnt", monthlyRent},
-       {"grb", garbageFee},
-       {"mtr", openingMeterReading},
-       {"tnm", name},
-       {"tph", phone},
-       {"dep", depositHeld},
-       {"bal", openingBalance},
-       {"occ", std::int64_t{name.empty() ? 0 : 1}},
-       {"ts", LedgerStampNow().minute}});
+  WriteError error = Write(kSaveUnitSql, SaveUnitParams({code, cat, monthlyRent, garbageFee, openingMeterReading, name,
+                                                        phone, depositHeld, openingBalance},
+                                                       LedgerStampNow().minute));
   if (error) {
     errorMessage = *error;
     return false;

@@ -126,6 +126,10 @@ class TZidiDB {
   // The counts and rows come out the same however the import is paced.
   bool ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount, std::int32_t& unmatchedCount,
                         std::int32_t& duplicateCount, std::string& errorMessage, const TImportPacing& pacing = {});
+  // The same, telling also which format the file was and the transactions left out.
+  bool ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount, std::int32_t& unmatchedCount,
+                        std::int32_t& duplicateCount, std::string& errorMessage, TPaybillImportNotes& notes,
+                        const TImportPacing& pacing = {});
   bool AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRentReceiptRecord& receipt,
                        std::string& errorMessage);
   // False only when the file cannot be written.

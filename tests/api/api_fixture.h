@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "api/ledger_routes.h"
@@ -18,6 +20,13 @@
 namespace kodiva::testing {
 
 using Json = nlohmann::ordered_json;
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 struct ApiReply {
   int status = 0;

@@ -11,13 +11,7 @@ namespace {
 
 using testing::Json;
 using testing::LedgerApiFixture;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::ReadFile;
 
 class LedgerRoutesTest : public LedgerApiFixture {};
 

@@ -95,8 +95,28 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(screenshotDir, name + '.png'), fullPage: true });
 }
 
-// A page on a fresh browser context with the interface loaded and its errors collected.
-export async function openInterface(browser, url, contextOptions) {
+// The real server, a browser and the interface open in one page; close() ends them all.
+export async function openSession() {
+  const kodiva = await startKodiva();
+  let browser;
+  try {
+    browser = await launchBrowser();
+    const { page, errors } = await openInterface(browser, kodiva.url);
+    const close = async () => {
+      await browser.close();
+      await kodiva.stop();
+    };
+    return { kodiva, page, errors, close };
+  } catch (err) {
+    if (browser) await browser.close();
+    await kodiva.stop();
+    throw err;
+  }
+}
+
+// A page on a fresh browser context (desktop-sized and accepting downloads unless told
+// otherwise) with the interface loaded and its errors collected.
+export async function openInterface(browser, url, contextOptions = { viewport: desktop, acceptDownloads: true }) {
   const context = await browser.newContext(contextOptions);
   const page = await context.newPage();
   page.setDefaultTimeout(10000);
@@ -104,4 +124,25 @@ export async function openInterface(browser, url, contextOptions) {
   await page.goto(url);
   await page.waitForSelector('body.is-ready');
   return { page, errors };
+}
+
+// The steps every browser test takes on one page.
+export function pageHelpers(page) {
+  const frameBody = (slot) => page.$eval(`${slot} iframe`,
+    (f) => (f.contentDocument && f.contentDocument.body ? f.contentDocument.body.textContent : ''));
+  return {
+    go: async (screen) => {
+      await page.click(`.nav a[data-screen="${screen}"]`);
+      await page.waitForSelector(`#screen-${screen}:not([hidden])`);
+    },
+    // Waits until no ledger request is in flight (the page counts them on its root element).
+    settled: () => page.waitForFunction(() => document.documentElement.dataset.pending === '0'),
+    text: async (selector) => (await page.textContent(selector)) ?? '',
+    // The text inside a document frame, read through the frame's shared origin.
+    frameText: frameBody,
+    waitFrameText: (slot, needle) => page.waitForFunction(([s, n]) => {
+      const f = document.querySelector(`${s} iframe`);
+      return !!(f && f.contentDocument && f.contentDocument.body && f.contentDocument.body.textContent.includes(n));
+    }, [slot, needle]),
+  };
 }

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openInterface, phone, screenshot, screenshotDir, startKodiva } from './harness.mjs';
+import { desktop, openSession, pageHelpers, phone, screenshot, screenshotDir } from './harness.mjs';
 
 const year = String(new Date().getFullYear());
 const month = (() => {
@@ -14,23 +14,10 @@ const month = (() => {
 })();
 
 let kodiva;
-let browser;
+let session;
 let page;
 let errors;
-
-async function go(screen) {
-  await page.click(`.nav a[data-screen="${screen}"]`);
-  await page.waitForSelector(`#screen-${screen}:not([hidden])`);
-}
-
-// Waits until no ledger request is in flight (the page counts them on its root element).
-async function settled() {
-  await page.waitForFunction(() => document.documentElement.dataset.pending === '0');
-}
-
-async function text(selector) {
-  return (await page.textContent(selector)) ?? '';
-}
+let go, settled, text, frameText, waitFrameText;
 
 async function chooseUnit(selector, code) {
   const value = await page.$eval(selector, (select, c) => {
@@ -41,18 +28,6 @@ async function chooseUnit(selector, code) {
   await page.selectOption(selector, value);
 }
 
-// The text inside a document frame, read through the frame's shared origin.
-async function frameText(slot) {
-  return page.$eval(`${slot} iframe`, (f) => (f.contentDocument && f.contentDocument.body ? f.contentDocument.body.textContent : ''));
-}
-
-async function waitFrameText(slot, needle) {
-  await page.waitForFunction(([s, n]) => {
-    const f = document.querySelector(`${s} iframe`);
-    return !!(f && f.contentDocument && f.contentDocument.body && f.contentDocument.body.textContent.includes(n));
-  }, [slot, needle]);
-}
-
 async function visibleText(selector) {
   await page.waitForSelector(`${selector}:not([hidden])`);
   return text(selector);
@@ -60,14 +35,13 @@ async function visibleText(selector) {
 
 describe('the ledger in the browser', () => {
   before(async () => {
-    kodiva = await startKodiva();
-    browser = await launchBrowser();
-    ({ page, errors } = await openInterface(browser, kodiva.url, { viewport: desktop, acceptDownloads: true }));
+    session = await openSession();
+    ({ kodiva, page, errors } = session);
+    ({ go, settled, text, frameText, waitFrameText } = pageHelpers(page));
   });
 
   after(async () => {
-    if (browser) await browser.close();
-    if (kodiva) await kodiva.stop();
+    if (session) await session.close();
   });
 
   test('an empty ledger greets the landlord with the first step and one badge unlocked', async () => {
