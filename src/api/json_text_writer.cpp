@@ -189,4 +189,13 @@ void JsonTextWriter::Value(const ordered_json& value) {
   }
 }
 
+std::string JsonStringInside(std::string_view text) {
+  std::string quoted;
+  {
+    JsonTextWriter writer(quoted);
+    writer.Text(text);
+  }
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 }  // namespace kodiva

@@ -48,4 +48,7 @@ class JsonTextWriter {
   bool afterKey_ = false;
 };
 
+// text escaped as the inside of a JSON string (without the quotes), as the writer escapes it.
+std::string JsonStringInside(std::string_view text);
+
 }  // namespace kodiva

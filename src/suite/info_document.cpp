@@ -1,5 +1,7 @@
 #include "suite/info_document.h"
 
+#include "api/json_text_writer.h"
+
 #include <mutex>
 
 #include "api/json_reply.h"
@@ -62,7 +64,7 @@ ordered_json BuildInfoDocument(TKestroManager& manager) {
 
 std::string SyncPingText(const TKestroManager& manager) {
   return std::string("{\"ok\":true,\"appSlug\":\"") + manager.AppSlug() + "\",\"appName\":\"" +
-         JsonEscape(manager.AppName()) + "\",\"version\":\"" + suite_server::kProductVersion + "\",\"machineId\":\"" +
+         JsonStringInside(manager.AppName()) + "\",\"version\":\"" + suite_server::kProductVersion + "\",\"machineId\":\"" +
          manager.MachineId() + "\",\"port\":" + std::to_string(manager.Port()) + ",\"lanPhoneURL\":\"" +
          LanPhoneUrl(manager) + "\"}";
 }
