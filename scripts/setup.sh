@@ -28,7 +28,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ "${KODIVA_WITH_BROWSER:-0}" = 1 ] && [ -f package.json ]; then
-  if [ ! -d node_modules/playwright-core ]; then
+  if [ ! -d node_modules/playwright-core ] || [ ! -d node_modules/qrcode ]; then
     npm install --no-audit --no-fund --loglevel=error
   fi
 fi

@@ -49,6 +49,7 @@ const Api = (() => {
   return {
     Refusal,
     state: () => call('/api/state', undefined, 'GET'),
+    get: (path) => call(path, undefined, 'GET'),
     post: (path, body) => call(path, body ?? {}),
     // Routes that take no body.
     bare: (path) => call(path, undefined, 'POST'),

@@ -72,6 +72,7 @@ const App = (() => {
     applyBrand();
     applyCounts();
     for (const [name, screen] of screens) {
+      if (!screen.render) continue; // screens that draw from their own data
       try {
         screen.render(state);
       } catch (err) {
@@ -150,7 +151,8 @@ const App = (() => {
       section.hidden = section.id !== 'screen-' + name;
     }
     for (const link of document.querySelectorAll('.nav a')) {
-      if (link.dataset.screen === name) {
+      // A group's entry (Settings) stays marked on every screen of its group ("settings-about").
+      if (link.dataset.screen === name || name.startsWith(link.dataset.screen + '-')) {
         link.setAttribute('aria-current', 'page');
         // On a phone the sections scroll sideways; keep the current one in sight.
         const strip = link.closest('ul');

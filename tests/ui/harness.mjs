@@ -27,7 +27,8 @@ function freePort() {
 }
 
 // Copies the built interface into a fresh application folder and starts the server on it.
-export async function startKodiva() {
+// `env` adds to the server's environment (a PATH with fake helper programs, for instance).
+export async function startKodiva({ env } = {}) {
   const exe = path.join(repoRoot, 'dist', 'kodiva');
   const ui = path.join(repoRoot, 'dist', 'ui');
   if (!fs.existsSync(exe) || !fs.existsSync(path.join(ui, 'index.html'))) {
@@ -38,6 +39,7 @@ export async function startKodiva() {
   const port = await freePort();
   const child = spawn(exe, ['--headless', '--port', String(port), '--app-dir', appDir], {
     stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, ...env },
   });
   let output = '';
   const url = await new Promise((resolve, reject) => {
@@ -91,4 +93,15 @@ export function watchErrors(page) {
 export async function screenshot(page, name) {
   fs.mkdirSync(screenshotDir, { recursive: true });
   await page.screenshot({ path: path.join(screenshotDir, name + '.png'), fullPage: true });
+}
+
+// A page on a fresh browser context with the interface loaded and its errors collected.
+export async function openInterface(browser, url, contextOptions) {
+  const context = await browser.newContext(contextOptions);
+  const page = await context.newPage();
+  page.setDefaultTimeout(10000);
+  const errors = watchErrors(page);
+  await page.goto(url);
+  await page.waitForSelector('body.is-ready');
+  return { page, errors };
 }

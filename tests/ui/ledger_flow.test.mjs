@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, phone, screenshot, screenshotDir, startKodiva, watchErrors } from './harness.mjs';
+import { desktop, launchBrowser, openInterface, phone, screenshot, screenshotDir, startKodiva } from './harness.mjs';
 
 const year = String(new Date().getFullYear());
 const month = (() => {
@@ -62,12 +62,7 @@ describe('the ledger in the browser', () => {
   before(async () => {
     kodiva = await startKodiva();
     browser = await launchBrowser();
-    const context = await browser.newContext({ viewport: desktop, acceptDownloads: true });
-    page = await context.newPage();
-    page.setDefaultTimeout(10000);
-    errors = watchErrors(page);
-    await page.goto(kodiva.url);
-    await page.waitForSelector('body.is-ready');
+    ({ page, errors } = await openInterface(browser, kodiva.url, { viewport: desktop, acceptDownloads: true }));
   });
 
   after(async () => {

@@ -1,0 +1,495 @@
+'use strict';
+// The suite's screens under Settings: business details, customers, integrations, notifications and
+// About. The page loads this script after its own screens and before it starts, so the screens
+// below join the one navigation; without this script the Settings entry stays hidden.
+const Suite = (() => {
+  const tabs = [
+    { screen: 'settings', label: 'Business', icon: 'briefcase' },
+    { screen: 'settings-customers', label: 'Customers', icon: 'users' },
+    { screen: 'settings-integrations', label: 'Integrations', icon: 'plug' },
+    { screen: 'settings-notifications', label: 'Notifications', icon: 'bell' },
+    { screen: 'settings-about', label: 'About', icon: 'info' },
+  ];
+  const listeners = [];
+  let info = null;
+  let loading = null;
+
+  function drawTabs() {
+    for (const nav of Dom.$$('[data-settings-tabs]')) {
+      const here = nav.closest('section.screen').id.replace(/^screen-/, '');
+      nav.replaceChildren(...tabs.map((t) => Dom.h('a', {
+        href: '#' + t.screen, class: 'settings-tab', 'aria-current': t.screen === here ? 'page' : null,
+      }, Dom.icon(t.icon), Dom.h('span', { text: t.label }))));
+    }
+  }
+
+  // The suite's info document; concurrent callers share one request, and every listener redraws.
+  function load() {
+    if (loading) return loading;
+    loading = (async () => {
+      try {
+        info = await Api.get('/api/kestro/info');
+        for (const draw of listeners) draw(info);
+        return info;
+      } finally {
+        loading = null;
+      }
+    })();
+    return loading;
+  }
+
+  function onInfo(draw) {
+    listeners.push(draw);
+  }
+
+  function text(value) {
+    return typeof value === 'string' ? value : '';
+  }
+
+  function isWebUrl(value) {
+    return /^https?:\/\/[^\s"'`$]+$/i.test(text(value).trim());
+  }
+
+  // On the computer itself a web link opens in the default browser through Kodiva (the desktop
+  // window has no tabs); on a phone it opens in the phone's own browser as usual.
+  function openExternal(event) {
+    const link = event.currentTarget;
+    if (!/^(127\.0\.0\.1|localhost)$/.test(location.hostname)) return;
+    event.preventDefault();
+    Api.post('/api/kestro/open-url', { url: link.href }).catch((err) => Dom.toast(Forms.messageOf(err), 'error'));
+  }
+
+  function externalLink(url, label) {
+    if (!isWebUrl(url)) return Dom.h('span', { text: label || text(url) });
+    return Dom.h('a', { href: url.trim(), target: '_blank', rel: 'noopener', onclick: openExternal }, label || url.trim());
+  }
+
+  // Keeps a stored value selectable even when it is not one of the offered choices.
+  function ensureOption(select, value) {
+    if (value && !Array.from(select.options).some((o) => o.value === value)) {
+      select.append(Dom.h('option', { value }, value));
+    }
+  }
+
+  // On a phone the tab strip scrolls sideways; keep the current tab in sight.
+  function revealTab(name) {
+    const strip = document.querySelector(`#screen-${name} [data-settings-tabs]`);
+    const tab = strip && strip.querySelector('[aria-current="page"]');
+    if (tab && strip.scrollWidth > strip.clientWidth) {
+      strip.scrollLeft = tab.offsetLeft - strip.offsetLeft - (strip.clientWidth - tab.offsetWidth) / 2;
+    }
+  }
+
+  // A Settings screen joins the page's navigation like any ledger screen.
+  function register(name, screen) {
+    App.register(name, {
+      ...screen,
+      shown(state) {
+        revealTab(name);
+        if (screen.shown) screen.shown(state);
+      },
+    });
+  }
+
+  function start() {
+    drawTabs();
+    document.getElementById('navSettings').hidden = false;
+  }
+
+  return { register, load, onInfo, text, isWebUrl, openExternal, externalLink, ensureOption, start };
+})();
+
+// Business details: the business profile store, a few named text members.
+Suite.register('settings', (() => {
+  const keys = ['businessName', 'kraPin', 'phone', 'email', 'address', 'website'];
+  let dirty = false;
+
+  function form() {
+    return document.getElementById('businessForm');
+  }
+
+  function fill(profile) {
+    if (dirty) return;
+    for (const key of keys) Forms.set(form(), key, Suite.text(profile[key]));
+  }
+
+  async function shown() {
+    try {
+      const reply = await Api.get('/api/kestro/business-profile');
+      fill(reply.profile || {});
+    } catch (err) {
+      Forms.say(form().querySelector('.form-error'), Forms.messageOf(err));
+    }
+  }
+
+  async function save(f) {
+    const body = {};
+    for (const key of keys) body[key] = Forms.value(f, key);
+    const reply = await Api.post('/api/kestro/business-profile', body);
+    dirty = false;
+    fill(reply.profile || {});
+    return Suite.text(reply.message) || 'Business details saved.';
+  }
+
+  function init() {
+    form().addEventListener('input', () => { dirty = true; });
+    Forms.bind(form(), save);
+  }
+
+  return { init, shown };
+})());
+
+// Customers: the list kept for quick recall, with add, edit and delete.
+Suite.register('settings-customers', (() => {
+  const fields = ['id', 'name', 'phone', 'email', 'kraPin', 'address', 'nfcTag', 'notes'];
+  let customers = [];
+  let editing = null;
+
+  function errorBox() {
+    return document.getElementById('customerListError');
+  }
+
+  function take(list) {
+    customers = Array.isArray(list) ? list.filter((c) => c && typeof c === 'object') : [];
+  }
+
+  function matches(c, query) {
+    if (!query) return true;
+    const q = query.toLowerCase();
+    return ['name', 'phone', 'email', 'kraPin', 'nfcTag'].some((k) => Suite.text(c[k]).toLowerCase().includes(q));
+  }
+
+  function actions(c) {
+    const name = Suite.text(c.name);
+    return Dom.h('span', { class: 'row-actions' },
+      Dom.h('button', { type: 'button', class: 'btn btn-small btn-ghost', 'aria-label': `Edit ${name}`,
+        onclick: () => openDialog(c) }, Dom.icon('pencil'), ' Edit'),
+      Dom.h('button', { type: 'button', class: 'btn btn-small btn-ghost btn-danger-text', 'aria-label': `Delete ${name}`,
+        onclick: () => askDelete(c) }, Dom.icon('trash'), ' Delete'));
+  }
+
+  function draw() {
+    const query = document.getElementById('customerSearch').value.trim();
+    const rows = customers.filter((c) => matches(c, query));
+    const n = customers.length;
+    document.getElementById('customerCount').textContent = n ? `${n} ${n === 1 ? 'customer' : 'customers'}` : '';
+    const columns = [
+      { label: 'Customer', primary: true, cell: (c) => Dom.h('span', { class: 'stack-tight' },
+        Dom.h('strong', { text: Suite.text(c.name) }),
+        c.address ? Dom.h('span', { class: 'muted small', text: Suite.text(c.address) }) : null) },
+      { label: 'Phone', cell: (c) => Suite.text(c.phone) },
+      { label: 'E-mail', cell: (c) => Suite.text(c.email) },
+      { label: 'KRA PIN', cell: (c) => Dom.h('span', { class: 'code', text: Suite.text(c.kraPin) }) },
+      { label: 'NFC tag', cell: (c) => Dom.h('span', { class: 'code', text: Suite.text(c.nfcTag) }) },
+      { label: 'Updated', cell: (c) => Dom.h('span', { class: 'muted small', text: Suite.text(c.updatedAt) }) },
+      { label: 'Actions', className: 'cell-actions', cell: actions },
+    ];
+    document.getElementById('customerList').replaceChildren(Dom.table(columns, rows, {
+      empty: n ? 'No match for your search.' : 'No customers yet. Add the ones you serve often.', emptyIcon: 'users',
+    }));
+  }
+
+  async function shown() {
+    try {
+      const reply = await Api.get('/api/kestro/customers');
+      take(reply.customers);
+      Forms.say(errorBox(), '');
+    } catch (err) {
+      Forms.say(errorBox(), Forms.messageOf(err));
+    }
+    draw();
+  }
+
+  function openDialog(customer) {
+    editing = customer || null;
+    const form = document.getElementById('customerForm');
+    form.reset();
+    Forms.say(form.querySelector('.form-error'), '');
+    for (const key of fields) Forms.set(form, key, customer ? Suite.text(customer[key]) : '');
+    document.getElementById('h-customerdialog').textContent = customer ? `Edit ${Suite.text(customer.name)}` : 'Add customer';
+    document.getElementById('cuSubmitText').textContent = customer ? 'Save changes' : 'Add customer';
+    document.getElementById('customerDialog').showModal();
+    form.elements.namedItem('name').focus();
+  }
+
+  async function save(form) {
+    const body = {};
+    for (const key of fields) body[key] = Forms.value(form, key);
+    const reply = await Api.post('/api/kestro/customers', body);
+    take(reply.customers);
+    document.getElementById('customerDialog').close();
+    Dom.toast(Suite.text(reply.message) || 'Customer saved.');
+    draw();
+  }
+
+  function askDelete(c) {
+    const name = Suite.text(c.name);
+    Confirm.ask({
+      title: `Delete ${name}?`,
+      text: `${name} will be removed from the customers list. Receipts and the ledger are not affected.`,
+      okText: 'Delete',
+      action: async () => {
+        const reply = await Api.post('/api/kestro/customers', { action: 'delete', id: Suite.text(c.id) });
+        take(reply.customers);
+        Dom.toast(`${name} deleted.`);
+        draw();
+      },
+    });
+  }
+
+  function init() {
+    document.getElementById('customerAdd').addEventListener('click', () => openDialog(null));
+    document.getElementById('customerSearch').addEventListener('input', draw);
+    const dialog = document.getElementById('customerDialog');
+    for (const b of dialog.querySelectorAll('[data-close]')) b.addEventListener('click', () => dialog.close());
+    Forms.bind(document.getElementById('customerForm'), save);
+  }
+
+  return { init, shown };
+})());
+
+// Integrations: the settings with their secrets masked. A secret field shows the saved key's mask;
+// left as shown (or empty) it is not sent, so the server keeps the stored key.
+Suite.register('settings-integrations', (() => {
+  const textKeys = ['paystackPublicKey', 'paystackCurrency', 'paypalClientId', 'paypalMode', 'mspaceEndpoint',
+    'mspaceUsername', 'mspaceSenderId', 'mspaceMethod', 'defaultSmsChannel', 'defaultPrinter', 'modemPort', 'syncRoomCode'];
+  const switches = ['cloudSyncEnabled', 'notificationsEnabled'];
+  let dirty = false;
+
+  function form() {
+    return document.getElementById('integrationsForm');
+  }
+
+  function secrets() {
+    return Dom.$$('input.secret', form());
+  }
+
+  // While a field still shows the mask it reads as plain text; a key being typed is hidden.
+  function markSecret(input) {
+    const masked = input.value !== '' && input.value === input.dataset.shown;
+    input.classList.toggle('is-masked', masked);
+    input.type = masked || input.value === '' ? 'text' : 'password';
+  }
+
+  function fill(view) {
+    if (dirty) return;
+    const f = form();
+    for (const key of textKeys) {
+      const el = f.elements.namedItem(key);
+      if (el.tagName === 'SELECT') Suite.ensureOption(el, Suite.text(view[key]));
+      Forms.set(f, key, Suite.text(view[key]));
+    }
+    for (const key of switches) f.elements.namedItem(key).checked = view[key] === true;
+    for (const input of secrets()) {
+      input.value = Suite.text(view[input.dataset.mask]);
+      input.dataset.shown = input.value;
+      f.elements.namedItem(input.dataset.clear).checked = false;
+      markSecret(input);
+    }
+    const passkey = f.elements.namedItem('syncPasskey');
+    passkey.value = '';
+    passkey.placeholder = view.syncPasskeyConfigured === true ? 'Saved: type a new passkey to replace it' : '';
+    const last = Suite.text(view.lastCloudSyncAt);
+    document.getElementById('igLastSync').textContent = last ? `Last pushed ${last}.` : 'Not pushed yet.';
+  }
+
+  async function save(f) {
+    const body = {};
+    for (const key of textKeys) body[key] = Forms.value(f, key);
+    for (const key of switches) body[key] = f.elements.namedItem(key).checked;
+    for (const input of secrets()) {
+      const typed = input.value.trim();
+      if (typed && typed !== input.dataset.shown) body[input.name] = typed;
+      if (f.elements.namedItem(input.dataset.clear).checked) body[input.dataset.clear] = true;
+    }
+    const passkey = Forms.value(f, 'syncPasskey').trim();
+    if (passkey) body.syncPasskey = passkey;
+    const reply = await Api.post('/api/kestro/integrations', body);
+    dirty = false;
+    await Suite.load();
+    return Suite.text(reply.message) || 'Integrations saved.';
+  }
+
+  function shown() {
+    Suite.load().catch((err) => Forms.say(form().querySelector('.form-error'), Forms.messageOf(err)));
+  }
+
+  function init() {
+    const f = form();
+    f.addEventListener('input', (event) => {
+      dirty = true;
+      if (event.target.classList.contains('secret')) markSecret(event.target);
+    });
+    for (const input of secrets()) {
+      input.addEventListener('focus', () => { if (input.classList.contains('is-masked')) input.select(); });
+    }
+    Suite.onInfo((info) => fill(info.integrations || {}));
+    Forms.bind(f, save);
+  }
+
+  return { init, shown };
+})());
+
+// Notifications: the alert log, newest first as the server keeps it, and a test alert.
+Suite.register('settings-notifications', (() => {
+  function draw(info) {
+    const log = Array.isArray(info.notifications) ? info.notifications.filter((n) => n && typeof n === 'object') : [];
+    const enabled = !info.integrations || info.integrations.notificationsEnabled !== false;
+    document.getElementById('notifyDesktop').textContent = enabled
+      ? 'Desktop notifications are on.' : 'Desktop notifications are off (see Integrations).';
+    const columns = [
+      { label: 'When', className: 'cell-tight', cell: (n) => Suite.text(n.createdAt) },
+      { label: 'Kind', className: 'cell-tight', cell: (n) => Dom.pill(Suite.text(n.kind) || 'info', n.kind === 'error' ? 'warn' : '') },
+      { label: 'Notification', primary: true, className: 'cell-message', cell: (n) => Dom.h('span', { class: 'stack-tight' },
+        Dom.h('strong', { text: Suite.text(n.title) }), Dom.h('span', { text: Suite.text(n.body) })) },
+    ];
+    document.getElementById('notifyList').replaceChildren(Dom.table(columns, log, {
+      empty: 'No notifications yet. Backups and other alerts will show here.', emptyIcon: 'bell',
+    }));
+  }
+
+  function shown() {
+    Suite.load().catch((err) => Forms.say(document.getElementById('notifyError'), Forms.messageOf(err)));
+  }
+
+  function init() {
+    Suite.onInfo(draw);
+    const button = document.getElementById('notifyTest');
+    button.addEventListener('click', () => Forms.run(button, document.getElementById('notifyError'), async () => {
+      const reply = await Api.post('/api/kestro/notify', {});
+      await Suite.load();
+      return Suite.text(reply.message) || 'Notification logged.';
+    }, document.getElementById('notifyOk')));
+  }
+
+  return { init, shown };
+})());
+
+// About: this installation, the phone address with its QR code, updates and the vendor's contacts.
+Suite.register('settings-about', (() => {
+  const updateTexts = {
+    up_to_date: () => 'Kodiva is up to date.',
+    checking: () => 'Checking for updates…',
+    downloading: (u) => `Downloading version ${u.latestVersion}…`,
+    ready_to_restart: (u) => `Version ${u.latestVersion} is ready. Restart Kodiva to finish updating.`,
+    offline: () => 'The update server could not be reached. Kodiva will try again later.',
+  };
+  const contactRows = [
+    ['company', 'Company'], ['headquarters', 'Headquarters'], ['website', 'Website', 'web'], ['aboutUrl', 'About us', 'web'],
+    ['email', 'E-mail', 'mail'], ['supportEmail', 'Support', 'mail'], ['enterpriseEmail', 'Enterprise', 'mail'],
+    ['phone', 'Phone', 'tel'], ['whatsapp', 'WhatsApp'], ['whatsappUrl', 'WhatsApp chat', 'web'],
+  ];
+  let followUps = [];
+
+  function drawQr(url) {
+    const box = document.getElementById('aboutQr');
+    if (!url) {
+      box.replaceChildren();
+      return;
+    }
+    const code = QrCode.encode(url);
+    const side = code.size + 8;
+    const ns = 'http://www.w3.org/2000/svg';
+    const svg = document.createElementNS(ns, 'svg');
+    svg.setAttribute('viewBox', `0 0 ${side} ${side}`);
+    svg.setAttribute('shape-rendering', 'crispEdges');
+    svg.setAttribute('aria-hidden', 'true');
+    const paper = document.createElementNS(ns, 'rect');
+    paper.setAttribute('width', String(side));
+    paper.setAttribute('height', String(side));
+    paper.setAttribute('fill', '#fff');
+    const ink = document.createElementNS(ns, 'path');
+    ink.setAttribute('d', QrCode.svgPath(code.modules, 4));
+    ink.setAttribute('fill', '#0f172a');
+    svg.append(paper, ink);
+    box.replaceChildren(svg);
+    box.dataset.version = String(code.version);
+  }
+
+  function drawPhone(info) {
+    const url = Suite.isWebUrl(info.lanPhoneURL) ? info.lanPhoneURL.trim() : '';
+    const link = document.getElementById('aboutLan');
+    link.textContent = url || 'No address';
+    if (url) link.href = url;
+    else link.removeAttribute('href');
+    const loopback = /^https?:\/\/127\./.test(url);
+    document.getElementById('aboutLanNote').textContent = loopback
+      ? 'This computer is not on a local network yet. Connect it to Wi-Fi or a network cable, then reopen this page.'
+      : 'The phone must be on the same network as this computer, with Kodiva running here.';
+    drawQr(url);
+  }
+
+  function drawUpdate(info) {
+    const u = info.update || {};
+    const say = updateTexts[u.status] || (() => Suite.text(u.status));
+    document.getElementById('aboutUpdate').textContent = say(u);
+    const notes = document.getElementById('aboutNotes');
+    notes.textContent = Suite.text(u.releaseNotes);
+    notes.hidden = !notes.textContent || u.status === 'up_to_date';
+    document.getElementById('updateRestart').hidden = u.readyToRestart !== true;
+  }
+
+  function contactValue(value, kind) {
+    if (kind === 'web') return Suite.externalLink(value);
+    if (kind === 'mail' && /^[^\s@"<>]+@[^\s@"<>]+$/.test(value)) return Dom.h('a', { href: 'mailto:' + value }, value);
+    if (kind === 'tel' && /^\+?[\d\s-]+$/.test(value)) return Dom.h('a', { href: 'tel:' + value.replace(/[\s-]/g, '') }, value);
+    return value;
+  }
+
+  function drawContact(info) {
+    const about = info.about || {};
+    const rows = contactRows.filter(([key]) => Suite.text(about[key]).trim()).map(([key, label, kind]) =>
+      Dom.h('div', {}, Dom.h('dt', { text: label }), Dom.h('dd', {}, contactValue(Suite.text(about[key]).trim(), kind))));
+    document.getElementById('aboutContact').replaceChildren(...rows);
+  }
+
+  function draw(info) {
+    document.getElementById('aboutVersion').textContent = Suite.text(info.version) || '—';
+    document.getElementById('aboutPlatform').textContent = Suite.text(info.platform) || '—';
+    document.getElementById('aboutMachine').textContent = Suite.text(info.machineId) || '—';
+    drawPhone(info);
+    drawUpdate(info);
+    drawContact(info);
+  }
+
+  function shown() {
+    const box = document.getElementById('aboutError');
+    Suite.load().then(() => Forms.say(box, ''), (err) => Forms.say(box, Forms.messageOf(err)));
+  }
+
+  // The check runs in the background on the server; its outcome shows in later info documents.
+  function followUp() {
+    for (const timer of followUps) clearTimeout(timer);
+    followUps = [2500, 7000, 15000].map((ms) => setTimeout(() => Suite.load().catch(() => {}), ms));
+  }
+
+  function askRestart() {
+    Confirm.ask({
+      title: 'Restart Kodiva now?',
+      text: 'Kodiva closes, installs the downloaded update and starts again. Anything not yet saved on other screens is lost.',
+      okText: 'Restart',
+      danger: false,
+      action: async () => {
+        await Api.bare('/api/kestro/restart-update');
+        Dom.toast('Kodiva is restarting with the update…');
+        setTimeout(() => location.reload(), 8000);
+      },
+    });
+  }
+
+  function init() {
+    Suite.onInfo(draw);
+    const check = document.getElementById('updateCheck');
+    check.addEventListener('click', () => Forms.run(check, document.getElementById('updateError'), async () => {
+      const reply = await Api.bare('/api/kestro/check-update');
+      followUp();
+      return Suite.text(reply.message) || 'Checking for updates in the background…';
+    }, document.getElementById('updateOk')));
+    document.getElementById('updateRestart').addEventListener('click', askRestart);
+    document.getElementById('aboutLan').addEventListener('click', Suite.openExternal);
+  }
+
+  return { init, shown };
+})());
+
+Suite.start();
