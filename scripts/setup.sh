@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libboost1.81-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev
-  fonts-font-awesome xdg-utils
+  fonts-font-awesome xdg-utils libnotify-bin
 )
 if [ "${KODIVA_WITH_BROWSER:-0}" = 1 ]; then
   packages+=(chromium)

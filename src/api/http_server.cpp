@@ -196,7 +196,9 @@ void HttpServer::ServeConnection(int socketHandle) {
   } catch (const std::exception& error) {
     response = PlainReply(500, std::string("Internal error: ") + error.what());
   }
+  auto afterSent = std::move(response.afterSent);
   WriteReply(socket, ioc, std::move(response));
+  if (afterSent) afterSent();
 }
 
 }  // namespace kodiva

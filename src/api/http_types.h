@@ -1,6 +1,7 @@
 #pragma once
 // What the HTTP server hands to a request handler and what the handler fills in.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@ struct HttpResponse {
   std::string contentType = "text/plain; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::function<void()> afterSent;  // run by the server once the reply has been written
 
   void SetHeader(const std::string& name, const std::string& value) {
     for (auto& header : headers)

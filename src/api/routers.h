@@ -1,6 +1,7 @@
 #pragma once
 // The two routers the API thread hands requests to.
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct SuiteReply {
   std::string contentType;
   std::string body;
   int status = 200;
+  std::function<void()> afterSent;  // runs once the reply has been written (a restart ends the process)
 };
 
 class SuiteRouter {

@@ -74,6 +74,7 @@ void TZidiApiThread::HandleRequest(const HttpRequest& request, HttpResponse& res
       response.SetHeader("Connection", "close");
       response.SetHeader("Cache-Control", "no-cache");
       response.body = std::move(reply.body);
+      response.afterSent = std::move(reply.afterSent);
       return;
     }
   }

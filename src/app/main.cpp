@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/desktop_shell.h"
 #include "ledger/zidi_db.h"
+#include "suite/suite_router.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   }
 
   auto apiThread = std::make_unique<TZidiApiThread>(MakeLedgerRoutes(*ledger, appDir), appDir, line.port);
+  apiThread->SetSuiteRouter(MakeKestroSuite(appDir, line.port));
   try {
     apiThread->Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(80));

@@ -1,5 +1,6 @@
 #include "common/clock.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace kodiva {
@@ -15,6 +16,15 @@ ClockSource& Source() {
 std::time_t Now() {
   std::lock_guard lock(clockMutex);
   return Source() ? Source()() : std::time(nullptr);
+}
+
+std::int64_t NowMilliseconds() {
+  {
+    std::lock_guard lock(clockMutex);
+    if (Source()) return static_cast<std::int64_t>(Source()()) * 1000;
+  }
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 void SetClockForTests(ClockSource source) {

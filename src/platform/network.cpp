@@ -24,6 +24,12 @@ std::vector<std::string> LocalIPv4Addresses() {
   return addresses;
 }
 
+std::string ChooseLanAddress(const std::vector<std::string>& addresses) {
+  for (const std::string& address : addresses)
+    if (address.starts_with("192.168.") || address.starts_with("10.") || address.starts_with("172.")) return address;
+  return "127.0.0.1";
+}
+
 bool CanConnect(std::uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return false;

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -48,7 +50,8 @@ ProcessResult RunProcessCapture(const std::vector<std::string>& argv, int timeou
   sigset_t defaults;
   sigemptyset(&defaults);
   posix_spawnattr_setsigmask(&attributes, &defaults);  // the child must not inherit our blocked signals
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);           // a group of its own, so a time-out ends its children too
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -61,17 +64,22 @@ ProcessResult RunProcessCapture(const std::vector<std::string>& argv, int timeou
   if (rc != 0) return result;
   result.started = true;
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const bool limited = timeoutMs > 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+  auto pastDeadline = [&] { return limited && std::chrono::steady_clock::now() >= deadline; };
+  auto killGroup = [&] {
+    result.timedOut = true;
+    kill(-pid, SIGKILL);
+  };
   char buffer[4096];
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timedOut = true;
-      kill(pid, SIGKILL);
+    if (limited && left.count() <= 0) {
+      killGroup();
       break;
     }
     pollfd poller{readEnd.Get(), POLLIN, 0};
-    int ready = poll(&poller, 1, static_cast<int>(left.count()));
+    int ready = poll(&poller, 1, limited ? static_cast<int>(left.count()) : -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     ssize_t n = read(readEnd.Get(), buffer, sizeof buffer);
@@ -82,9 +90,8 @@ ProcessResult RunProcessCapture(const std::vector<std::string>& argv, int timeou
   if (!result.timedOut) {
     // The output closed; give the program the rest of its time to exit.
     while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        result.timedOut = true;
-        kill(pid, SIGKILL);
+      if (pastDeadline()) {
+        killGroup();
         break;
       }
       usleep(5000);
@@ -93,6 +100,76 @@ ProcessResult RunProcessCapture(const std::vector<std::string>& argv, int timeou
   if (result.timedOut) waitpid(pid, &status, 0);
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+namespace {
+// The program's full path from PATH, found before forking: after fork only
+// async-signal-safe calls are allowed.
+std::string FindOnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+}  // namespace
+
+bool LaunchDetached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::string program = FindOnPath(argv[0]);
+  if (program.empty()) return false;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  int pipeEnds[2];  // closed by a successful exec; carries errno when the exec fails
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  Fd readEnd(pipeEnds[0]), writeEnd(pipeEnds[1]);
+
+  // Fork twice: the middle child ends at once and is reaped here, so the program is
+  // adopted by init and never lingers as our zombie.
+  pid_t middle = fork();
+  if (middle < 0) return false;
+  if (middle == 0) {
+    pid_t grandchild = fork();
+    if (grandchild < 0) {
+      int error = errno;
+      ssize_t ignored = write(writeEnd.Get(), &error, sizeof error);
+      (void)ignored;
+    } else if (grandchild == 0) {
+      setsid();
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      int devNull = open("/dev/null", O_RDWR);
+      if (devNull >= 0) {
+        dup2(devNull, 0);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+      }
+      execve(program.c_str(), args.data(), environ);
+      int error = errno;
+      ssize_t ignored = write(writeEnd.Get(), &error, sizeof error);
+      (void)ignored;
+    }
+    _exit(0);
+  }
+  writeEnd.Reset();
+  int status = 0;
+  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  int childError = 0;
+  ssize_t n;
+  while ((n = read(readEnd.Get(), &childError, sizeof childError)) < 0 && errno == EINTR) {
+  }
+  return n == 0;  // end of file without an errno: the exec went through
 }
 
 }  // namespace kodiva

@@ -79,5 +79,27 @@ TEST(ProcessTest, AStartUpFailureSaysWhyOnOneLineAndExitsNonZero) {
   EXPECT_EQ(badPort.Wait(), 2);
 }
 
+TEST(ProcessTest, ARestartRequestIsAnsweredAndThenEndsTheProcessWithStatusZero) {
+  TempDir app;
+  std::uint16_t port = FreePort();
+  ChildProcess kodiva({kExecutable, "--headless", "--port", std::to_string(port), "--app-dir", app.Path().string()});
+  ASSERT_TRUE(kodiva.ReadLine());
+  testing::HttpResult reply = testing::HttpCall(port, "POST", "/api/kestro/restart-update");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "{\"ok\":true,\"restarting\":true}");
+  EXPECT_EQ(kodiva.Wait(), 0);
+}
+
+TEST(ProcessTest, TheSuiteIsServedBesideTheLedger) {
+  TempDir app;
+  std::uint16_t port = FreePort();
+  ChildProcess kodiva({kExecutable, "--headless", "--port", std::to_string(port), "--app-dir", app.Path().string()});
+  ASSERT_TRUE(kodiva.ReadLine());
+  EXPECT_EQ(testing::HttpCall(port, "GET", "/api/kestro/sync/ping").status, 200);
+  EXPECT_EQ(testing::HttpCall(port, "GET", "/api/state").status, 200);
+  kodiva.Signal(SIGTERM);
+  EXPECT_EQ(kodiva.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace kodiva

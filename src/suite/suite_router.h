@@ -1,0 +1,58 @@
+#pragma once
+// The suite router: offered every request before the ledger. It serves the shell assets,
+// passes every "/api/" request through the access gate, and answers every "/api/kestro/"
+// path from its route table (404 when no row matches).
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "api/routers.h"
+#include "suite/kestro_manager.h"
+
+namespace kodiva {
+
+// What a suite route handler receives.
+struct SuiteCall {
+  TKestroManager& manager;
+  const std::string& method;
+  const std::string& query;  // raw, without "?"
+  const ordered_json& body;  // the request's JSON object; {} for anything else, and for routes without a body
+};
+
+using SuiteHandler = SuiteReply (*)(const SuiteCall&);
+
+struct SuiteRoute {
+  const char* method;
+  const char* path;
+  bool readsBody;
+  SuiteHandler handle;
+};
+
+// Every "/api/kestro/" route, in the order they are tried.
+const std::vector<SuiteRoute>& SuiteRoutes();
+
+class TKestroSuiteRouter : public SuiteRouter {
+ public:
+  explicit TKestroSuiteRouter(std::unique_ptr<TKestroManager> manager);
+  // Starts a pending update, then frees the manager (which waits for its threads).
+  ~TKestroSuiteRouter() override;
+
+  bool HandleSuiteRequest(const std::string& method, const std::string& path, const std::string& query,
+                          const std::string& body, SuiteReply& reply) override;
+
+  TKestroManager& Manager() { return *manager_; }
+
+ private:
+  std::unique_ptr<TKestroManager> manager_;
+};
+
+// The suite as the program runs it: the manager for this application folder and port,
+// with its first sync cycle on the way.
+std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, std::uint16_t port);
+
+// The value of the first query piece named name (without regard to case); not decoded.
+std::string QueryParam(const std::string& query, const std::string& name);
+
+}  // namespace kodiva

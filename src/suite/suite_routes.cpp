@@ -1,0 +1,84 @@
+// The suite's "/api/kestro/" routes as data, in the order they are tried. A service that
+// is not built yet has no rows: its paths get the router's 404 until it lands.
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "common/json_read.h"
+#include "suite/business_customers.h"
+#include "suite/devices/notifications.h"
+#include "suite/info_document.h"
+#include "suite/integrations.h"
+#include "suite/messages.h"
+#include "suite/open_url.h"
+#include "suite/suite_reply.h"
+#include "suite/suite_router.h"
+#include "suite/suite_text.h"
+
+namespace kodiva {
+
+namespace {
+
+SuiteReply Info(const SuiteCall& call) { return JsonReply(BuildInfoDocument(call.manager)); }
+
+SuiteReply SyncPing(const SuiteCall& call) { return JsonTextReply(SyncPingText(call.manager)); }
+
+SuiteReply BusinessProfile(const SuiteCall& call) { return HandleBusinessProfile(call.manager, call.method, call.body); }
+
+SuiteReply Customers(const SuiteCall& call) {
+  return HandleCustomers(call.manager, call.method, call.query, call.body);
+}
+
+SuiteReply CheckUpdate(const SuiteCall& call) {
+  call.manager.StartSyncThread();
+  return JsonReply(
+      {{"ok", true}, {"message", suite_msg::CheckingForUpdates(UrlHost(TKestroManager::ApiBaseUrl()))}});
+}
+
+// The process ends right after the reply is out, without the normal shutdown: the update
+// script waits only a moment before it replaces the executable.
+SuiteReply RestartUpdate(const SuiteCall& call) {
+  call.manager.LaunchPendingUpdate();
+  SuiteReply reply = JsonReply({{"ok", true}, {"restarting", true}});
+  reply.afterSent = [] { _exit(0); };
+  return reply;
+}
+
+SuiteReply OpenUrl(const SuiteCall& call) {
+  if (OpenBrowserUrl(JsonRequest(call.body).Text("url", "")))
+    return JsonReply({{"ok", true}, {"opened", true}});
+  return JsonReply({{"ok", false}, {"opened", false}, {"error", suite_msg::kInvalidBrowserUrl}}, 422);
+}
+
+SuiteReply Integrations(const SuiteCall& call) {
+  std::lock_guard guard(call.manager.Lock());
+  ordered_json store = call.manager.LoadIntegrations();
+  ApplyIntegrationSettings(store, call.body);
+  call.manager.SaveIntegrations(store);
+  return JsonReply({{"ok", true}, {"message", suite_msg::kIntegrationsSaved}});
+}
+
+SuiteReply NotifyRoute(const SuiteCall& call) { return HandleNotify(call.manager, call.body); }
+
+}  // namespace
+
+const std::vector<SuiteRoute>& SuiteRoutes() {
+  static const std::vector<SuiteRoute> routes = {
+      {"GET", "/api/kestro/info", false, Info},
+      {"GET", "/api/kestro/sync/ping", false, SyncPing},
+      {"GET", "/api/kestro/business-profile", false, BusinessProfile},
+      {"GET", "/api/kestro/customers", false, Customers},
+      {"DELETE", "/api/kestro/customers", true, Customers},  // the id may come in the body too
+      {"POST", "/api/kestro/check-update", false, CheckUpdate},
+      {"POST", "/api/kestro/restart-update", false, RestartUpdate},
+      {"POST", "/api/kestro/open-url", true, OpenUrl},
+      {"POST", "/api/kestro/integrations", true, Integrations},
+      {"POST", "/api/kestro/notify", true, NotifyRoute},
+      {"POST", "/api/kestro/business-profile", true, BusinessProfile},
+      {"POST", "/api/kestro/customers", true, Customers},
+  };
+  return routes;
+}
+
+}  // namespace kodiva

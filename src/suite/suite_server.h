@@ -1,0 +1,28 @@
+#pragma once
+// The suite server: its default address, the product's identity as sent to it, and the
+// path of every call the suite makes to it, in one place.
+
+#include <string>
+
+namespace kodiva::suite_server {
+
+inline constexpr const char* kDefaultBaseUrl = "https://suite.kodiva.co.ke";  // no trailing "/"
+inline constexpr const char* kApiBaseVariable = "KESTRO_API_BASE";
+inline constexpr const char* kProductVersion = "1.2.0";
+inline constexpr const char* kPlatformName = "linux-x64";
+
+// kDefaultBaseUrl, or the KESTRO_API_BASE override (trimmed, one trailing "/" or "\"
+// removed) when it is set and not blank.
+std::string ApiBaseUrl();
+
+std::string ProductPagePath(const std::string& appSlug);
+std::string UpdateManifestPath(const std::string& appSlug);
+inline constexpr const char* kSupportTicketPath = "/api/suite/support-ticket";
+inline constexpr const char* kErrorReportPath = "/api/suite/error-report";
+std::string VaultUploadPath(const std::string& appSlug);
+std::string VaultStatusPath(const std::string& appSlug);
+std::string VaultDownloadPath(const std::string& appSlug, const std::string& backupId);
+std::string VaultDeletePath(const std::string& appSlug, const std::string& backupId);
+std::string TeamSyncPushPath(const std::string& appSlug);
+
+}  // namespace kodiva::suite_server
