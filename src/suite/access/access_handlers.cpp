@@ -29,7 +29,7 @@ std::string TickCountText() {
 
 std::string OpenSession(TSessionList& sessions, const std::string& userId) {
   std::string token = NewSessionToken();
-  sessions.Add(token, userId);
+  sessions.Set(token, userId);
   return token;
 }
 

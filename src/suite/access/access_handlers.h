@@ -8,7 +8,7 @@
 #include "common/json_read.h"
 #include "suite/access/pin_attempt_limiter.h"
 #include "suite/access/rbac_store.h"
-#include "suite/access/session_list.h"
+#include "suite/access/sessions.h"
 
 namespace kodiva {
 

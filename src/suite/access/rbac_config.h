@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "suite/access/rbac_store.h"
-#include "suite/access/session_list.h"
+#include "suite/access/sessions.h"
 
 namespace kodiva {
 

@@ -1,7 +1,7 @@
 #include "suite/access/rbac_store.h"
 
 #include "common/clock.h"
-#include "common/digest.h"
+#include "suite/suite_text.h"
 #include "common/json_read.h"
 #include "common/text.h"
 #include "suite/access/messages.h"

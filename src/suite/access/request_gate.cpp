@@ -5,7 +5,7 @@
 #include "common/json_read.h"
 #include "common/text.h"
 #include "suite/access/messages.h"
-#include "suite/query_param.h"
+#include "suite/suite_router.h"
 
 namespace kodiva {
 

@@ -59,7 +59,7 @@ TEST_F(AccessHandlersTest, SignInChecksTheAccountThenThePin) {
   ASSERT_EQ(ok.status, 200) << ok.body;
   std::string token = ok.body["token"];
   EXPECT_TRUE(std::regex_match(token, std::regex("KSTSESS-[0-9A-F]{24}")));
-  EXPECT_EQ(sessions.UserIdOf(token), "usr-c");
+  EXPECT_EQ(sessions.Find(token).value_or(""), "usr-c");
   EXPECT_EQ(ok.body["user"]["hasPin"], true);
   EXPECT_EQ(ok.body["config"]["currentUser"]["id"], "usr-c");
   EXPECT_EQ(ok.body["config"]["token"], token);
@@ -68,7 +68,7 @@ TEST_F(AccessHandlersTest, SignInChecksTheAccountThenThePin) {
                                                      "Achieng: Failed PIN sign-in attempt blocked"}));
 
   EXPECT_EQ(Call(SignOut, {{"token", " " + ToLower(token) + " "}}).body, Json({{"ok", true}}));
-  EXPECT_EQ(sessions.UserIdOf(token), "");
+  EXPECT_EQ(sessions.Find(token).value_or(""), "");
   EXPECT_EQ(AuditEvents().front(), "Achieng: Signed out / locked workstation");
   AccessReply unknown = Call(SignOut, {{"token", token}});
   EXPECT_EQ(unknown.body, Json({{"ok", true}}));
@@ -127,7 +127,7 @@ TEST_F(AccessHandlersTest, FirstSwitchOnNeedsAnOwnerPinAndLeavesTheOwnerSignedIn
   EXPECT_TRUE(on.saveStore);
   EXPECT_EQ(on.body["enabled"], true);
   EXPECT_EQ(on.body["currentUser"]["id"], "usr-admin");
-  EXPECT_EQ(sessions.UserIdOf(on.body["token"].get<std::string>()), "usr-admin");
+  EXPECT_EQ(sessions.Find(on.body["token"].get<std::string>()).value_or(""), "usr-admin");
   EXPECT_EQ(store["users"][0]["pinHash"], PinHash(slug, "usr-admin", "1234"));
   EXPECT_FALSE(store["users"][0].contains("pin"));
   EXPECT_FALSE(store["users"][0].contains("hasPin"));
@@ -140,7 +140,7 @@ TEST_F(AccessHandlersTest, SaveNeedsUserRightsOrAnAdminPinOnceOn) {
   SwitchOn();
   store["users"].push_back({{"id", "usr-m"}, {"name", "Otieno"}, {"roleId", "manager"}});
   std::string managerToken = "KSTSESS-MANAGER";
-  sessions.Add(managerToken, "usr-m");
+  sessions.Set(managerToken, "usr-m");
   Json before = store;
 
   AccessReply denied = Call(SaveAccessControl, {{"token", managerToken}, {"autoLockMinutes", 3}});
@@ -200,7 +200,7 @@ TEST_F(AccessHandlersTest, AuditEventsComeFromTheInterface) {
   EXPECT_FALSE(Call(RecordAuditEvent, {{"event", "  "}, {"actor", "x"}}).saveStore);
   EXPECT_TRUE(store["auditLog"].empty());
 
-  sessions.Add("KSTSESS-OWNER", "usr-admin");
+  sessions.Set("KSTSESS-OWNER", "usr-admin");
   Call(RecordAuditEvent, {{"event", "Printed receipt"}});
   Call(RecordAuditEvent, {{"event", "Exported register"}, {"token", "kstsess-owner"}});
   Call(RecordAuditEvent, {{"event", "Locked"}, {"token", "KSTSESS-OWNER"}, {"actor", " Front desk "}});

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
-#include "common/digest.h"
+#include "suite/suite_text.h"
 
 namespace kodiva {
 namespace {

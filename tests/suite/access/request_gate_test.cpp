@@ -19,7 +19,7 @@ class RequestGateTest : public ::testing::Test {
       store["users"].push_back({{"id", std::string("usr-") + role}, {"name", role}, {"roleId", role}});
     store["users"].push_back({{"id", "usr-gone"}, {"roleId", "admin"}, {"active", false}});
     for (const char* who : {"cashier", "accountant", "viewer", "manager", "gone"})
-      sessions.Add(std::string("KSTSESS-") + who, std::string("usr-") + who);
+      sessions.Set(std::string("KSTSESS-") + who, std::string("usr-") + who);
   }
   GateDecision Decide(const std::string& method, const std::string& path, const std::string& who,
                       const std::string& body = "") {
@@ -126,20 +126,12 @@ TEST_F(RequestGateTest, ReadsTheTokenFromTheQueryFirstThenTheBody) {
   EXPECT_FALSE(DecideGate("POST", "/api/receipt", "", R"({"_kstToken":"kstsess-cashier"})", store, sessions).refused);
 }
 
-TEST(SessionList, FindsTokensWithoutRegardToCaseAndForgetsRemovedOnes) {
-  TSessionList sessions;
+TEST(NewSessionToken, IsTheFixedPrefixAnd24RandomHexDigits) {
   std::string token = NewSessionToken();
   ASSERT_EQ(token.size(), 32u);
   EXPECT_TRUE(token.starts_with("KSTSESS-"));
   EXPECT_EQ(token.find_first_not_of("0123456789ABCDEF", 8), std::string::npos);
   EXPECT_NE(NewSessionToken(), token);
-
-  sessions.Add(token, "usr-1");
-  sessions.Add("KSTSESS-OTHER", "usr-2");
-  EXPECT_EQ(sessions.UserIdOf(ToLower(token)), "usr-1");
-  sessions.Remove(ToLower(token));
-  EXPECT_EQ(sessions.UserIdOf(token), "");
-  EXPECT_EQ(sessions.UserIdOf("kstsess-other"), "usr-2");
 }
 
 TEST(BuildRbacConfig, ShowsTheOwnerWhileOffAndNeverAPin) {
@@ -147,7 +139,7 @@ TEST(BuildRbacConfig, ShowsTheOwnerWhileOffAndNeverAPin) {
   store["users"][0]["pinHash"] = "abc";
   store["users"].push_back({{"id", "usr-1"}, {"name", "Wanjiru"}, {"pinHash", ""}, {"pin", "1234"}});
   TSessionList sessions;
-  sessions.Add("KSTSESS-1", "usr-1");
+  sessions.Set("KSTSESS-1", "usr-1");
 
   Json config = BuildRbacConfig(store, sessions, "");
   std::vector<std::string> keys;
