@@ -145,7 +145,7 @@ const App = (() => {
   }
 
   function show(name, focus) {
-    if (!screenNames().includes(name)) name = 'dashboard';
+    if (!screenNames().includes(name) || !Access.allowsScreen(name)) name = 'dashboard';
     current = name;
     for (const section of document.querySelectorAll('section.screen')) {
       section.hidden = section.id !== 'screen-' + name;

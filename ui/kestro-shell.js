@@ -9,6 +9,7 @@ const Suite = (() => {
     { screen: 'settings-integrations', label: 'Integrations', icon: 'plug' },
     { screen: 'settings-notifications', label: 'Notifications', icon: 'bell' },
     { screen: 'settings-about', label: 'About', icon: 'info' },
+    { screen: 'settings-staff', label: 'Staff & access', icon: 'lock' },
   ];
   const listeners = [];
   let info = null;
@@ -17,7 +18,7 @@ const Suite = (() => {
   function drawTabs() {
     for (const nav of Dom.$$('[data-settings-tabs]')) {
       const here = nav.closest('section.screen').id.replace(/^screen-/, '');
-      nav.replaceChildren(...tabs.map((t) => Dom.h('a', {
+      nav.replaceChildren(...tabs.filter((t) => Access.allowsScreen(t.screen)).map((t) => Dom.h('a', {
         href: '#' + t.screen, class: 'settings-tab', 'aria-current': t.screen === here ? 'page' : null,
       }, Dom.icon(t.icon), Dom.h('span', { text: t.label }))));
     }
@@ -91,10 +92,10 @@ const Suite = (() => {
 
   function start() {
     drawTabs();
-    document.getElementById('navSettings').hidden = false;
+    document.getElementById('navSettings').hidden = !tabs.some((t) => Access.allowsScreen(t.screen));
   }
 
-  return { register, load, onInfo, text, isWebUrl, openExternal, externalLink, ensureOption, start };
+  return { register, load, onInfo, text, isWebUrl, openExternal, externalLink, ensureOption, start, drawTabs };
 })();
 
 // Business details: the business profile store, a few named text members.
@@ -161,8 +162,9 @@ Suite.register('settings-customers', (() => {
     const name = Suite.text(c.name);
     return Dom.h('span', { class: 'row-actions' },
       Dom.h('button', { type: 'button', class: 'btn btn-small btn-ghost', 'aria-label': `Edit ${name}`,
-        onclick: () => openDialog(c) }, Dom.icon('pencil'), ' Edit'),
+        dataset: { needs: 'canEdit' }, onclick: () => openDialog(c) }, Dom.icon('pencil'), ' Edit'),
       Dom.h('button', { type: 'button', class: 'btn btn-small btn-ghost btn-danger-text', 'aria-label': `Delete ${name}`,
+        dataset: { needs: 'canDelete' },
         onclick: () => askDelete(c) }, Dom.icon('trash'), ' Delete'));
   }
 

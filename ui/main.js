@@ -1,3 +1,3 @@
 'use strict';
-// Start: wire the screens, show the screen named in the address, load the ledger.
-App.start();
+// Start: learn who is signed in, wire the screens, show the screen named in the address, load the ledger.
+Access.start().finally(() => App.start());

@@ -37,8 +37,8 @@ App.register('units', (() => {
     const w = App.words();
     return Dom.h('span', { class: 'row-actions' },
       Dom.h('button', { type: 'button', class: 'btn btn-small btn-ghost', 'aria-label': `Edit ${w.unitSingular} ${u.unitCode}`,
-        onclick: () => openDialog(u) }, Dom.icon('pencil'), ' Edit'),
-      u.occupied ? Dom.h('button', { type: 'button', class: 'btn btn-small btn-ghost btn-danger-text',
+        dataset: { needs: 'canEdit' }, onclick: () => openDialog(u) }, Dom.icon('pencil'), ' Edit'),
+      u.occupied ? Dom.h('button', { type: 'button', class: 'btn btn-small btn-ghost btn-danger-text', dataset: { needs: 'canEdit' },
         'aria-label': `Vacate ${w.unitSingular} ${u.unitCode}`, onclick: () => askVacate(u) }, Dom.icon('signOut'), ' Vacate') : null);
   }
 

@@ -12,6 +12,7 @@ class JsonRequest {
  public:
   explicit JsonRequest(const nlohmann::ordered_json& object) : object_(object) {}
 
+  const nlohmann::ordered_json& Object() const { return object_; }
   bool Has(const std::string& key) const;
   std::string Text(const std::string& key, const std::string& fallback) const;
   double Number(const std::string& key, double fallback) const;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "suite/json_store.h"
+#include "suite/access/pin_attempt_limiter.h"
 #include "suite/session_list.h"
 
 namespace kodiva {
@@ -82,6 +83,7 @@ class TKestroManager {
   TUpdateState& UpdateState() { return update_; }          // hold Lock
   std::string& HardwareSnapshot() { return hardware_; }    // hold Lock
   TSessionList& Sessions() { return sessions_; }           // hold Lock
+  TPinAttemptLimiter& PinAttempts() { return pinAttempts_; }  // hold Lock; wrong PINs counted beside the sessions
 
   // Folders and data files.
   std::string DataFolder() const { return baseDir_ + "data"; }
@@ -136,6 +138,7 @@ class TKestroManager {
   std::string hardware_;
   bool syncRunning_ = false;
   TSessionList sessions_;
+  TPinAttemptLimiter pinAttempts_;
   std::array<SyncStepFunction, 3> syncSteps_;
 
   std::mutex threadsMutex_;  // guards stopping_ and syncThreads_

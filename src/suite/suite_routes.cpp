@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/json_read.h"
+#include "suite/access/access_control.h"
 #include "suite/business_customers.h"
 #include "suite/devices/notifications.h"
 #include "suite/info_document.h"
@@ -65,6 +66,7 @@ SuiteReply NotifyRoute(const SuiteCall& call) { return HandleNotify(call.manager
 
 const std::vector<SuiteRoute>& SuiteRoutes() {
   static const std::vector<SuiteRoute> routes = {
+      {"GET", "/api/kestro/rbac/config", false, RbacConfigRoute},
       {"GET", "/api/kestro/info", false, Info},
       {"GET", "/api/kestro/sync/ping", false, SyncPing},
       {"GET", "/api/kestro/business-profile", false, BusinessProfile},
@@ -77,6 +79,10 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/notify", true, NotifyRoute},
       {"POST", "/api/kestro/business-profile", true, BusinessProfile},
       {"POST", "/api/kestro/customers", true, Customers},
+      {"POST", "/api/kestro/rbac/login", true, SignInRoute},
+      {"POST", "/api/kestro/rbac/logout", true, SignOutRoute},
+      {"POST", "/api/kestro/rbac/save", true, SaveAccessControlRoute},
+      {"POST", "/api/kestro/rbac/audit", true, RecordAuditEventRoute},
   };
   return routes;
 }

@@ -165,7 +165,7 @@ TEST_F(SuiteRouterTest, UnknownSuitePathsAndWrongMethodsGetTheSameNotFoundReply)
            {"PUT", "/api/kestro/customers"},
            {"OPTIONS", "/api/kestro/info"},
            {"GET", "/api/kestro/backup/status"},  // a service not built yet has no route
-           {"POST", "/api/kestro/rbac/login"},
+           {"POST", "/api/kestro/rbac/logins"},
            {"GET", "/api/kestro/"},
            {"GET", "/api/kestro/Info"},
        }) {
