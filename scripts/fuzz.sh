@@ -31,7 +31,10 @@ artifacts="build-fuzz/artifacts"
 mkdir -p "$artifacts"
 for target in build-fuzz/fuzz/*_fuzz; do
   name="$(basename "$target" _fuzz)"
-  seeds=()
+  # libFuzzer adds what it finds to the first corpus folder: a scratch one, so the seeds stay as they are.
+  scratch="build-fuzz/corpus/$name"
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  seeds=("$scratch")
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
   echo "fuzz: $name, $runs runs"
   # -seed fixes the inputs tried, so a smoke run is the same every time.

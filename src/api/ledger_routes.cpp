@@ -364,8 +364,10 @@ class TZidiLedgerRoutes : public LedgerRouter {
       {"/api/deposit-settle", true, [this](const JsonRequest& r) { return DepositSettle(r); }},
       {"/api/export-reports", true, [this](const JsonRequest& r) { return ExportReports(r); }},
       {"/api/import-progress", false, [this](const JsonRequest& r) { return ImportProgress(r); }},
-      {"/api/units-import-check", true, [this](const JsonRequest& r) { return UnitsImportCheck(r); }},
-      {"/api/units-import", true, [this](const JsonRequest& r) { return UnitsImport(r); }},
+      // A file over the import's own limit gets its sentence, not the server's refusal.
+      {"/api/units-import-check", true, [this](const JsonRequest& r) { return UnitsImportCheck(r); },
+       kStatementBodyBytes},
+      {"/api/units-import", true, [this](const JsonRequest& r) { return UnitsImport(r); }, kStatementBodyBytes},
       {"/api/units-template", false, [this](const JsonRequest& r) { return UnitsTemplate(r); }},
   };
 };

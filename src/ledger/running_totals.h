@@ -10,14 +10,16 @@
 namespace kodiva {
 
 inline constexpr std::string_view kTotalsTableSql =
+    // The sums may be NULL: infinite figures stored before amounts were limited add up to a
+    // NaN, which SQLite keeps as NULL, just as a sum over the rows gives; a write must not fail for it.
     "CREATE TABLE IF NOT EXISTS ledger_totals ("
     " id INTEGER PRIMARY KEY CHECK (id = 1),"
     " receipt_count INTEGER NOT NULL DEFAULT 0,"
-    " total_paid_kes REAL NOT NULL DEFAULT 0,"
-    " rent_paid_kes REAL NOT NULL DEFAULT 0,"
-    " utility_paid_kes REAL NOT NULL DEFAULT 0,"
-    " deposit_paid_kes REAL NOT NULL DEFAULT 0,"
-    " expenses_kes REAL NOT NULL DEFAULT 0,"
+    " total_paid_kes REAL DEFAULT 0,"
+    " rent_paid_kes REAL DEFAULT 0,"
+    " utility_paid_kes REAL DEFAULT 0,"
+    " deposit_paid_kes REAL DEFAULT 0,"
+    " expenses_kes REAL DEFAULT 0,"
     " open_unmatched INTEGER NOT NULL DEFAULT 0,"
     " queued_sms INTEGER NOT NULL DEFAULT 0);";
 

@@ -83,12 +83,13 @@ TEST_F(HostileValuesTest, ALedgerAlreadyHoldingHugeFiguresStillRendersAndRefuses
   int n = 0;
   for (const char* amount : amounts) {
     std::string no = "RNT-2025-H" + std::to_string(++n);
-    ASSERT_FALSE(db->Write(std::string("INSERT INTO rent_receipts (receipt_no, unit_id, tenant_name, payment_mode, "
+    WriteError written = db->Write(std::string("INSERT INTO rent_receipts (receipt_no, unit_id, tenant_name, payment_mode, "
                                        "rent_paid_kes, utility_paid_kes, deposit_paid_kes, total_paid_kes, "
                                        "balance_after_kes, created_at) VALUES (:n, :u, 'T', 'Cash', ") +
                                amount + ", " + amount + ", " + amount + ", " + amount + ", " + amount +
                                ", '2025-12-16 10:00:00');",
-                           {{"n", no}, {"u", a1}}));
+                           {{"n", no}, {"u", a1}});
+    ASSERT_FALSE(written) << *written;
     auto view = Call("/api/receipt-view", Json{{"receiptNo", no}});
     ASSERT_EQ(view.status, 200) << amount << view.raw.substr(0, 300);
     EXPECT_EQ(view.json["ok"], true) << amount;

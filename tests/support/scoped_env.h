@@ -13,6 +13,13 @@ namespace kodiva::testing {
 class ScopedEnv {
  public:
   ScopedEnv() = default;
+  // One variable set (or cleared, for no value) for the scope.
+  ScopedEnv(const std::string& name, const std::optional<std::string>& value) {
+    if (value)
+      Set(name, *value);
+    else
+      Clear(name);
+  }
   ~ScopedEnv() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
