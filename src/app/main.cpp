@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
 
   auto apiThread = std::make_unique<TZidiApiThread>(MakeLedgerRoutes(*ledger, appDir), appDir, line.port);
   apiThread->SetUiFolder(folders.uiDir);
-  apiThread->SetSuiteRouter(MakeKestroSuite(appDir, line.port));
+  apiThread->SetSuiteRouter(MakeKestroSuite(appDir, folders.uiDir, line.port));
   try {
     apiThread->Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(80));

@@ -81,6 +81,7 @@ TKestroManager::TKestroManager(const std::string& appSlug, const std::string& ap
     : appSlug_(ToLower(Trim(appSlug))),
       appName_(Trim(appName)),
       baseDir_(WithSlash(baseDir)),
+      uiDir_(baseDir_ + "ui/"),
       port_(port),
       timings_(timings),
       machineId_(ComputeMachineId(Variable("COMPUTERNAME"), Variable("HOSTNAME"), Variable("USER"),
@@ -93,6 +94,8 @@ TKestroManager::TKestroManager(const std::string& appSlug, const std::string& ap
   CreateFolder(DefaultBackupFolder());
   schedulerThread_ = std::thread([this] { SchedulerBody(); });
 }
+
+void TKestroManager::SetUiDir(const std::string& uiDir) { uiDir_ = WithSlash(uiDir); }
 
 TKestroManager::~TKestroManager() {
   {

@@ -68,6 +68,9 @@ class TKestroManager {
   const std::string& AppSlug() const { return appSlug_; }
   const std::string& AppName() const { return appName_; }
   const std::string& BaseDir() const { return baseDir_; }  // ends in "/"
+  // The interface's files: BaseDir() + "ui/" unless an installed program reads them elsewhere.
+  const std::string& UiDir() const { return uiDir_; }  // ends in "/"
+  void SetUiDir(const std::string& uiDir);
   std::uint16_t Port() const { return port_; }
   const std::string& MachineId() const { return machineId_; }
   const std::string& LanAddress() const { return lanAddress_; }
@@ -129,6 +132,7 @@ class TKestroManager {
   std::string appSlug_;
   std::string appName_;
   std::string baseDir_;
+  std::string uiDir_;
   std::uint16_t port_;
   TKestroTimings timings_;
   std::recursive_mutex lock_;

@@ -19,14 +19,17 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return content.str();
 }
 
-std::optional<std::string> ReadFirst(const std::string& baseDir, const std::string& name) {
-  if (auto text = ReadFile(baseDir + "ui/" + name)) return text;
-  return ReadFile(baseDir + "../common/" + name);
+// The interface folder first, then the "common" folder beside the application folder.
+std::optional<std::string> ReadFirst(const std::string& uiDir, const std::string& name) {
+  if (auto text = ReadFile(uiDir + name)) return text;
+  // Lexically, since the interface folder itself may be missing.
+  std::filesystem::path appFolder = std::filesystem::path(uiDir).parent_path().parent_path();
+  return ReadFile((appFolder / ".." / "common" / name).string());
 }
 
-SuiteReply TextAsset(const std::string& baseDir, const std::string& name, const char* contentType,
+SuiteReply TextAsset(const std::string& uiDir, const std::string& name, const char* contentType,
                      const char* whenMissing) {
-  std::optional<std::string> text = ReadFirst(baseDir, name);
+  std::optional<std::string> text = ReadFirst(uiDir, name);
   return SuiteReply{contentType, text ? AsCrLfLines(*text) : std::string(whenMissing), 200, {}};
 }
 
@@ -47,16 +50,16 @@ std::string AsCrLfLines(std::string_view text) {
   return out;
 }
 
-std::optional<SuiteReply> ServeShellAsset(const std::string& path, const std::string& baseDir) {
+std::optional<SuiteReply> ServeShellAsset(const std::string& path, const std::string& uiDir) {
   if (path == "/favicon.ico" || path == "/app-icon.png") {
-    if (auto icon = ReadFile(baseDir + "ui/app-icon.png")) return SuiteReply{"image/png", std::move(*icon), 200, {}};
+    if (auto icon = ReadFile(uiDir + "app-icon.png")) return SuiteReply{"image/png", std::move(*icon), 200, {}};
     if (path == "/favicon.ico") return SuiteReply{"text/plain", "", 404, {}};
     return SuiteReply{"image/svg+xml", suite_msg::kBuiltInIcon, 200, {}};
   }
   if (path == "/kestro-mobile-first.css")
-    return TextAsset(baseDir, "kestro-mobile-first.css", "text/css; charset=utf-8", suite_msg::kMobileCssMissing);
+    return TextAsset(uiDir, "kestro-mobile-first.css", "text/css; charset=utf-8", suite_msg::kMobileCssMissing);
   if (path == "/kestro-shell.js")
-    return TextAsset(baseDir, "kestro-shell.js", "application/javascript; charset=utf-8",
+    return TextAsset(uiDir, "kestro-shell.js", "application/javascript; charset=utf-8",
                      suite_msg::kShellScriptMissing);
   return std::nullopt;
 }

@@ -11,8 +11,9 @@
 
 namespace kodiva {
 
-// The reply for a GET of one of the asset paths; nothing for any other path.
-std::optional<SuiteReply> ServeShellAsset(const std::string& path, const std::string& baseDir);
+// The reply for a GET of one of the asset paths, read from the interface folder uiDir (ending
+// in "/"); nothing for any other path.
+std::optional<SuiteReply> ServeShellAsset(const std::string& path, const std::string& uiDir);
 
 // Text as lines joined by CR LF, with a CR LF after the last line (none for empty text).
 std::string AsCrLfLines(std::string_view text);

@@ -26,7 +26,7 @@ TKestroSuiteRouter::~TKestroSuiteRouter() { manager_->LaunchPendingUpdate(); }
 bool TKestroSuiteRouter::HandleSuiteRequest(const std::string& method, const std::string& path,
                                             const std::string& query, const std::string& body, SuiteReply& reply) {
   if (method == "GET") {
-    if (auto asset = ServeShellAsset(path, manager_->BaseDir())) {
+    if (auto asset = ServeShellAsset(path, manager_->UiDir())) {
       reply = std::move(*asset);
       return true;
     }
@@ -51,9 +51,11 @@ bool TKestroSuiteRouter::HandleSuiteRequest(const std::string& method, const std
   return true;
 }
 
-std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, std::uint16_t port) {
+std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, const std::string& uiDir,
+                                                    std::uint16_t port) {
   auto suite = std::make_unique<TKestroSuiteRouter>(
       std::make_unique<TKestroManager>(suite_msg::kAppSlug, suite_msg::kAppName, appDir, port));
+  suite->Manager().SetUiDir(uiDir);
   suite->Manager().StartSyncThread();
   return suite;
 }

@@ -50,7 +50,8 @@ class TKestroSuiteRouter : public SuiteRouter {
 
 // The suite as the program runs it: the manager for this application folder and port,
 // with its first sync cycle on the way.
-std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, std::uint16_t port);
+std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, const std::string& uiDir,
+                                                    std::uint16_t port);
 
 // The value of the first query piece named name (without regard to case); not decoded.
 std::string QueryParam(const std::string& query, const std::string& name);

@@ -81,6 +81,10 @@ TEST_F(PackageTest, InstalledTheDataGoesToTheUsersFolderAndTheInterfaceComesFrom
     auto line = kodiva.ReadLine();
     EXPECT_TRUE(line && line->starts_with(kHeadlessConsoleLine));
     EXPECT_EQ(testing::HttpCall(port, "GET", "/").status, 200);  // the interface, from the install folder
+    // and the suite's shell script too, not the stand-in for a missing one
+    auto shell = testing::HttpCall(port, "GET", "/kestro-shell.js");
+    EXPECT_EQ(shell.status, 200);
+    EXPECT_EQ(shell.body.find("kestro-shell not found"), std::string::npos);
     kodiva.Signal(SIGTERM);
     EXPECT_EQ(kodiva.Wait(), 0);
   };
