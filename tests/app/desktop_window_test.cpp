@@ -203,7 +203,10 @@ TEST_F(DesktopWindowTest, CtrlPOpensThePrintDialogAndSigtermStillShutsDownWhileI
   std::string window = WaitForWindow("Kodiva — Rent");
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(WaitUntil([&] {
-    RunProcessCapture({"xdotool", "mousemove", "--window", window, "600", "400", "sleep", "0.3", "key", "ctrl+p"}, 5000);
+    // Without a window manager nothing gives the window the keyboard: give it explicitly.
+    RunProcessCapture({"xdotool", "windowfocus", window, "mousemove", "--window", window, "600", "400", "sleep", "0.3",
+                       "key", "ctrl+p"},
+                      5000);
     return !WaitForWindow("Print", std::chrono::seconds(3)).empty();
   }, std::chrono::seconds(30)));
 

@@ -11,7 +11,7 @@ namespace kodiva {
 namespace {
 
 // The admin-PIN check of the save route is not tied to one account: it has one counter.
-constexpr const char* kAdminPinCheckKey = "\x01admin-pin-check";
+constexpr const char* kAdminPinCheckKey = "\x01" "admin-pin-check";
 
 RbacJson Refusal(const std::string& error) { return RbacJson{{"ok", false}, {"error", error}}; }
 
