@@ -19,15 +19,14 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // The unit of the one tenant whose phone fits a masked phone; 0 when none or several fit.
-std::int64_t UnitOfMaskedPhone(TZidiDB& db, const std::string& mask, double& monthlyRent) {
+std::int64_t UnitOfMaskedPhone(TZidiDB& db, const std::string& mask) {
   std::int64_t found = 0;
   int fits = 0;
-  for (TZidiQuery q = db.NewQuery("SELECT id, monthly_rent, tenant_phone FROM units WHERE tenant_phone <> '';");
-       !q.Eof(); q.Next()) {
+  for (TZidiQuery q = db.NewQuery("SELECT id, tenant_phone FROM units WHERE tenant_phone <> '';"); !q.Eof();
+       q.Next()) {
     if (!MaskedPhoneFits(mask, q.Text("tenant_phone"))) continue;
     if (++fits > 1) return 0;
     found = q.Int("id");
-    monthlyRent = q.Real("monthly_rent");
   }
   return found;
 }
@@ -100,21 +99,20 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
         return std::nullopt;
       }
 
-      std::int64_t unitId = 0;
-      double monthlyRent = 0;
+      std::optional<TPayingUnit> unit;
       {
         TZidiQuery match = NewQuery(
-            "SELECT id, monthly_rent FROM units WHERE unit_code = :uc OR (tenant_phone <> '' AND tenant_phone = :ph) "
+            "SELECT * FROM units WHERE unit_code = :uc OR (tenant_phone <> '' AND tenant_phone = :ph) "
             "ORDER BY CASE WHEN unit_code = :uc THEN 0 ELSE 1 END LIMIT 1;",
             {{"uc", NormalizeUnitCode(row.account)}, {"ph", row.phone}});
-        if (!match.Eof()) {
-          unitId = match.Int("id");
-          monthlyRent = match.Real("monthly_rent");
-        }
+        if (!match.Eof()) unit = PayingUnitOf(match);
       }
-      if (unitId <= 0 && IsMaskedPhone(row.phone)) unitId = UnitOfMaskedPhone(*this, row.phone, monthlyRent);
+      if (!unit && IsMaskedPhone(row.phone)) {
+        if (std::int64_t unitId = UnitOfMaskedPhone(*this, row.phone); unitId > 0)
+          unit = ReadPayingUnit(static_cast<std::int32_t>(unitId));
+      }
 
-      if (unitId <= 0) {
+      if (!unit) {
         WriteError error = Write(
             "INSERT INTO mpesa_unmatched (mpesa_code, sender_phone, sender_name, account_hint, amount_kes, tx_time, "
             "status) VALUES (:c, :ph, :nm, :acc, :amt, :tm, 'OPEN');",
@@ -129,11 +127,15 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
         return std::nullopt;
       }
 
-      TPaybillSplit split = SplitPaybillAmount(row.amount, monthlyRent);
+      // The code (upper case and trimmed by the reader) was checked above against earlier receipts
+      // and parked rows, and the unit has just been read: the receipt is written without reading either again.
+      TPaybillSplit split = SplitPaybillAmount(row.amount, unit->monthlyRent);
+      double rentPart = split.rentPart, utilityPart = split.utilityPart, depositPart = 0, total = 0;
       TRentReceiptRecord receipt;
       std::string refused;
-      if (RecordPayment(static_cast<std::int32_t>(unitId), msg::kPaybillPaymentMode, row.code, split.rentPart,
-                        split.utilityPart, 0, msg::MatchedFromPaybillNote(row.account), receipt, refused))
+      if (CheckPaymentParts(rentPart, utilityPart, depositPart, total, refused) &&
+          WritePayment(*unit, msg::kPaybillPaymentMode, row.code, rentPart, utilityPart, depositPart, total,
+                       msg::MatchedFromPaybillNote(row.account), receipt, refused))
         ++matchedCount;
       return std::nullopt;
     };

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 
 #include "common/text.h"
 #include "ledger/amount_limits.h"
@@ -26,11 +27,8 @@ std::string TZidiDB::NextReceiptNo() {
   return ReceiptNo(LedgerStampNow().year, next);
 }
 
-bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode, const std::string& mpesaCode,
-                            double rentPart, double utilityPart, double depositPart, const std::string& notes,
-                            TRentReceiptRecord& receipt, std::string& errorMessage) {
-  receipt = TRentReceiptRecord{};
-  errorMessage.clear();
+bool TZidiDB::CheckPaymentParts(double& rentPart, double& utilityPart, double& depositPart, double& total,
+                               std::string& errorMessage) {
   if (!IsLedgerAmount(rentPart) || !IsLedgerAmount(utilityPart) || !IsLedgerAmount(depositPart)) {
     errorMessage = msg::kPaymentAmountRequired;
     return false;
@@ -38,11 +36,39 @@ bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode,
   if (rentPart < 0) rentPart = 0;
   if (utilityPart < 0) utilityPart = 0;
   if (depositPart < 0) depositPart = 0;
-  double total = rentPart + utilityPart + depositPart;
+  total = rentPart + utilityPart + depositPart;
   if (!(total > 0.009)) {  // also refuses parts that are not numbers
     errorMessage = msg::kPaymentAmountRequired;
     return false;
   }
+  return true;
+}
+
+TZidiDB::TPayingUnit TZidiDB::PayingUnitOf(const TZidiQuery& row) {
+  TPayingUnit unit;
+  unit.id = static_cast<std::int32_t>(row.Int("id"));
+  unit.unitCode = row.Text("unit_code");
+  unit.tenantName = row.Text("tenant_name");
+  unit.phone = row.Text("tenant_phone");
+  unit.balance = row.Real("balance_kes");
+  unit.depositHeld = row.Real("deposit_held");
+  unit.monthlyRent = row.Real("monthly_rent");
+  return unit;
+}
+
+std::optional<TZidiDB::TPayingUnit> TZidiDB::ReadPayingUnit(std::int32_t unitId) {
+  TZidiQuery unit = NewQuery("SELECT * FROM units WHERE id = :id;", {{"id", std::int64_t{unitId}}});
+  if (unit.Eof()) return std::nullopt;
+  return PayingUnitOf(unit);
+}
+
+bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode, const std::string& mpesaCode,
+                            double rentPart, double utilityPart, double depositPart, const std::string& notes,
+                            TRentReceiptRecord& receipt, std::string& errorMessage) {
+  receipt = TRentReceiptRecord{};
+  errorMessage.clear();
+  double total = 0;
+  if (!CheckPaymentParts(rentPart, utilityPart, depositPart, total, errorMessage)) return false;
   std::string code = ToUpper(Trim(mpesaCode));
   if (code.empty() && ToLower(paymentMode) == ToLower(msg::kPaybillPaymentMode)) {
     errorMessage = msg::kMpesaCodeRequired;
@@ -56,24 +82,27 @@ bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode,
       return false;
     }
   }
-  std::string unitCode, tenantName, phone;
-  double balance = 0, depositHeld = 0;
-  {
-    TZidiQuery unit = NewQuery("SELECT * FROM units WHERE id = :id;", {{"id", std::int64_t{unitId}}});
-    if (unit.Eof()) {
-      errorMessage = msg::kRegisterUnitFirst;
-      return false;
-    }
-    unitCode = unit.Text("unit_code");
-    tenantName = unit.Text("tenant_name");
-    phone = unit.Text("tenant_phone");
-    balance = unit.Real("balance_kes");
-    depositHeld = unit.Real("deposit_held");
+  std::optional<TPayingUnit> unit = ReadPayingUnit(unitId);
+  if (!unit) {
+    errorMessage = msg::kRegisterUnitFirst;
+    return false;
   }
-  std::string name = Trim(tenantName);
+  return WritePayment(*unit, paymentMode, code, rentPart, utilityPart, depositPart, total, notes, receipt,
+                      errorMessage);
+}
+
+bool TZidiDB::WritePayment(const TPayingUnit& unit, const std::string& paymentMode, const std::string& code,
+                           double rentPart, double utilityPart, double depositPart, double total,
+                           const std::string& notes, TRentReceiptRecord& receipt, std::string& errorMessage) {
+  receipt = TRentReceiptRecord{};
+  errorMessage.clear();
+  const std::int32_t unitId = unit.id;
+  const std::string& unitCode = unit.unitCode;
+  const std::string& phone = unit.phone;
+  std::string name = Trim(unit.tenantName);
   if (name.empty()) name = msg::UnnamedTenant(unitCode);
-  double balanceAfter = balance - (rentPart + utilityPart);
-  double newDeposit = depositHeld + depositPart;
+  double balanceAfter = unit.balance - (rentPart + utilityPart);
+  double newDeposit = unit.depositHeld + depositPart;
   if (!AllFinite(balanceAfter, newDeposit)) {
     errorMessage = msg::kResultOutOfRange;
     return false;

@@ -150,6 +150,23 @@ class TZidiDB {
   TPortfolioSummary GetSummary();
 
  private:
+  // A unit as a payment to it needs it, read once.
+  struct TPayingUnit {
+    std::int32_t id = 0;
+    std::string unitCode, tenantName, phone;
+    double balance = 0, depositHeld = 0, monthlyRent = 0;
+  };
+  static TPayingUnit PayingUnitOf(const TZidiQuery& row);
+  std::optional<TPayingUnit> ReadPayingUnit(std::int32_t unitId);
+  // Clamps negative parts to zero and refuses a payment whose parts are not amounts or add up to nothing.
+  static bool CheckPaymentParts(double& rentPart, double& utilityPart, double& depositPart, double& total,
+                                std::string& errorMessage);
+  // The receipt's own writes, for a payment whose parts are checked, whose code (upper case,
+  // trimmed) no earlier receipt has, and whose unit has just been read.
+  bool WritePayment(const TPayingUnit& unit, const std::string& paymentMode, const std::string& code,
+                    double rentPart, double utilityPart, double depositPart, double total, const std::string& notes,
+                    TRentReceiptRecord& receipt, std::string& errorMessage);
+
   void RunCached(std::string_view sqlText);
   // Gives the memory a large piece of work used back to the system, and sizes the memory map
   // to the database it left.

@@ -292,6 +292,59 @@ TEST(PaybillPacingTest, CountsAndRowsAreTheSameHoweverTheImportIsCut) {
   }
 }
 
+// The import writes its receipts from the unit and code it has already read; every row must come
+// out as the same payment recorded one at a time would leave it: the unit's balance carried from
+// receipt to receipt, the tenant's name or the unit's stand-in for it, a message only where the
+// tenant has a phone.
+TEST(PaybillImportReceiptsTest, ImportedReceiptsAreThoseRecordedOneByOne) {
+  const std::string text =
+      "RA1,t,0700,n,A1,2500\nRA2,t,0700,n,hse a1,9000\nRA3,t,0722000002,n,ZZZ,700\nRA4,t,0700,n,C3,6000\n"
+      "RA5,t,0700,n,A1,1\n";
+  struct Paid {
+    const char* code;
+    const char* unit;
+    double amount;
+    const char* account;
+  };
+  const Paid paid[] = {{"RA1", "A1", 2500, "A1"},
+                       {"RA2", "A1", 9000, "hse a1"},
+                       {"RA3", "B2", 700, "ZZZ"},
+                       {"RA4", "C3", 6000, "C3"},
+                       {"RA5", "A1", 1, "A1"}};
+  auto ledger = [](TZidiDB& db) {
+    std::string error;
+    ASSERT_TRUE(db.SaveUnit("A1", "", 4000, 0, 0, "Jane", "0711000001", 0, 8000, error)) << error;
+    ASSERT_TRUE(db.SaveUnit("B2", "", 3000, 0, 0, "   ", "0722000002", 500, -200, error)) << error;
+    ASSERT_TRUE(db.SaveUnit("C3", "", 5000, 0, 0, "No Phone", "", 0, 0, error)) << error;
+  };
+  ScopedClock clock(testing::LocalTime(2025, 3, 15));
+
+  testing::TempDir importedDir;
+  TZidiDB imported(importedDir / "kodiva.sqlite3");
+  ledger(imported);
+  std::string path = importedDir / "statement.csv";
+  std::ofstream(path, std::ios::binary) << text;
+  Counts n;
+  std::string error;
+  ASSERT_TRUE(imported.ImportPaybillCsv(path, n.matched, n.unmatched, n.duplicates, error)) << error;
+  EXPECT_EQ(n, (Counts{5, 0, 0}));
+
+  testing::TempDir recordedDir;
+  TZidiDB recorded(recordedDir / "kodiva.sqlite3");
+  ledger(recorded);
+  for (const Paid& p : paid) {
+    auto unit = recorded.NewQuery("SELECT id, monthly_rent FROM units WHERE unit_code = :c;", {{"c", p.unit}});
+    TPaybillSplit split = SplitPaybillAmount(p.amount, unit.Real("monthly_rent"));
+    TRentReceiptRecord receipt;
+    ASSERT_TRUE(recorded.RecordPayment(static_cast<std::int32_t>(unit.Int("id")), msg::kPaybillPaymentMode, p.code,
+                                       split.rentPart, split.utilityPart, 0, msg::MatchedFromPaybillNote(p.account),
+                                       receipt, error))
+        << error;
+  }
+  EXPECT_EQ(testing::LedgerSnapshot(imported), testing::LedgerSnapshot(recorded));
+  EXPECT_EQ(imported.NewQuery("SELECT COUNT(*) AS n FROM sms_outbox;").Int("n"), 4);
+}
+
 TEST_F(PaybillTest, ProgressIsReportedBetweenTransactionsOutsideThem) {
   AddUnit("A1", 4000, "Jane");
   std::string text = "header,that,is,not,a,payment\n";
