@@ -9,7 +9,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -35,20 +34,8 @@ sigset_t ShutdownSignals() {
   return set;
 }
 
-// Opens the browser without holding up the controller: xdg-open may take seconds.
-// Pending openings are waited for when the controller ends.
-class BrowserOpener {
- public:
-  void Open(const std::string& url) {
-    std::erase_if(openings_, [](const std::future<void>& opening) {
-      return opening.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    openings_.push_back(std::async(std::launch::async, [url] { RunProcessCapture({"xdg-open", url}, 10000); }));
-  }
-
- private:
-  std::vector<std::future<void>> openings_;
-};
+// xdg-open may take seconds: it is started without waiting, so the controller never stops for it.
+void OpenBrowser(const std::string& url) { LaunchDetached({"xdg-open", url}); }
 
 // A program started in the background of a shell must not read the terminal (it would
 // be stopped, and the server with it); it reads only while it is the foreground job.
@@ -72,13 +59,12 @@ void RunHeadless(const std::string& url) {
 // The controller window beside the user's browser; without a display its console
 // stand-in with the same texts and actions; without a terminal either, head-less.
 void RunController(const std::string& title, const std::string& url) {
-  BrowserOpener browser;
-  if (RunControllerWindow(ExecutableFolder(), title, url, [&] { browser.Open(url); })) return;
+  if (RunControllerWindow(ExecutableFolder(), title, url, [&url] { OpenBrowser(url); })) return;
   if (!isatty(STDIN_FILENO)) {
     RunHeadless(url);
     return;
   }
-  browser.Open(url);
+  OpenBrowser(url);
   std::cout << ControllerTitle(title) << "\n" << ControllerText(title, url) << "\n\n"
             << "  1  " << kOpenButton << "\n"
             << "  2  " << kQuitButton << "\n"
@@ -104,7 +90,7 @@ void RunController(const std::string& title, const std::string& url) {
     while ((end = pending.find('\n')) != std::string::npos) {
       std::string choice = ToLower(Trim(pending.substr(0, end)));
       pending.erase(0, end + 1);
-      if (choice == "1" || choice == "o" || choice == "open") browser.Open(url);
+      if (choice == "1" || choice == "o" || choice == "open") OpenBrowser(url);
       if (choice == "2" || choice == "q" || choice == "quit") quit = true;
       if (!quit) std::cout << "> " << std::flush;
     }

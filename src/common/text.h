@@ -9,5 +9,7 @@ namespace kodiva {
 std::string Trim(std::string_view text);
 std::string ToLower(std::string_view text);  // ASCII letters only
 std::string ToUpper(std::string_view text);  // ASCII letters only
+// &, <, > and " as entities, and the apostrophe too when asked (XML attributes in either quote).
+std::string EscapeMarkup(std::string_view text, bool apostrophe);
 
 }  // namespace kodiva

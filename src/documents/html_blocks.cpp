@@ -62,20 +62,7 @@ std::string StampGlyphs(const std::string& top, const std::string& bottom) {
 
 }  // namespace
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string HtmlEscape(std::string_view text) { return EscapeMarkup(text, false); }
 
 std::string BrandColor(const TPropertySettings& profile) {
   std::string brand = Trim(profile.brandColor);

@@ -153,6 +153,8 @@ bool LaunchDetached(const std::vector<std::string>& argv) {
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
+      // Nor the signals we ignore (SIGPIPE, SIGTTIN): an ignored disposition survives exec.
+      for (int s = 1; s < 32; ++s) signal(s, SIG_DFL);
       int devNull = open("/dev/null", O_RDWR);
       if (devNull >= 0) {
         dup2(devNull, 0);

@@ -20,10 +20,14 @@
 namespace kodiva {
 namespace {
 
+// Both ways of starting a program: waiting for its output, and detached (the browser opener).
 TEST(ProcessIsolationTest, TheChildHoldsNoSocketOfTheServerAndDefaultSignals) {
   testing::TempDir bin;
   testing::FakePrograms fakes(bin.Path());
-  fakes.Add("kodiva-fd-lister", "ls -l /proc/$$/fd\ngrep -E '^Sig(Blk|Ign)' /proc/$$/status");
+  // Writes what the programs it runs inherited (their own descriptors and signals, not the
+  // shell's, which blocks signals around its forks) to the file named by its argument.
+  fakes.Add("kodiva-fd-lister",
+            "{ ls -l /proc/self/fd; grep -E '^Sig(Blk|Ign)' /proc/self/status; } > \"$1.part\"\nmv \"$1.part\" \"$1\"");
 
   // A listening server with a client connected and a request being answered.
   HttpServer server([](const HttpRequest&, HttpResponse& response) { response.body = "ok"; },
@@ -38,19 +42,25 @@ TEST(ProcessIsolationTest, TheChildHoldsNoSocketOfTheServerAndDefaultSignals) {
   ignore.sa_handler = SIG_IGN;
   struct sigaction previous {};
   sigaction(SIGPIPE, &ignore, &previous);  // as the program itself does
-  ProcessResult result = RunProcessCapture({"kodiva-fd-lister"}, 10000);
+  std::string captured = bin / "captured", detached = bin / "detached";
+  ProcessResult result = RunProcessCapture({"kodiva-fd-lister", captured}, 10000);
+  EXPECT_TRUE(LaunchDetached({"kodiva-fd-lister", detached}));
+  std::optional<std::string> detachedHeld = testing::AwaitFile(detached);
   sigaction(SIGPIPE, &previous, nullptr);
   server.Stop();
   running.get();
 
   ASSERT_TRUE(result.started);
   EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(result.output.find("socket:"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("SigBlk:\t0000000000000000"), std::string::npos) << result.output;
-  std::size_t ignored = result.output.find("SigIgn:\t");
-  ASSERT_NE(ignored, std::string::npos) << result.output;
-  // Signals 1 to 31 (above them are the C library's own, which it manages itself).
-  EXPECT_EQ(std::stoull(result.output.substr(ignored + 8, 16), nullptr, 16) & 0x7fffffffull, 0u) << result.output;
+  ASSERT_TRUE(detachedHeld);
+  for (const std::string& held : {testing::ReadText(captured), *detachedHeld}) {
+    EXPECT_EQ(held.find("socket:"), std::string::npos) << held;
+    EXPECT_NE(held.find("SigBlk:\t0000000000000000"), std::string::npos) << held;
+    std::size_t ignored = held.find("SigIgn:\t");
+    ASSERT_NE(ignored, std::string::npos) << held;
+    // Signals 1 to 31 (above them are the C library's own, which it manages itself).
+    EXPECT_EQ(std::stoull(held.substr(ignored + 8, 16), nullptr, 16) & 0x7fffffffull, 0u) << held;
+  }
 }
 
 }  // namespace
