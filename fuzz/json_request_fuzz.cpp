@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string body(reinterpret_cast<const char*>(data), size);
   auto value = nlohmann::ordered_json::parse(body, nullptr, false);
   if (value.is_discarded()) return 0;
-  kodiva::JsonRequest request(value);
+  kodiva::JsonBody request(value);
   for (const char* key : {"amount", "unitId", "name", "paid", "", "month"}) {
     (void)request.Has(key);
     (void)request.Text(key, "fallback");

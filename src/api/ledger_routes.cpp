@@ -53,7 +53,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
       static const ordered_json kNoBody = ordered_json::object();
       if (body)
         if (auto refusal = OverlongText(*body)) return RefusalJson(*refusal);
-      return route.handle(JsonRequest(body ? *body : kNoBody));
+      return route.handle(JsonBody(body ? *body : kNoBody));
     }
     return std::nullopt;
   }
@@ -65,7 +65,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
   }
 
  private:
-  using Handler = std::function<ordered_json(const JsonRequest&)>;
+  using Handler = std::function<ordered_json(const JsonBody&)>;
   struct Route_ {
     const char* path;
     bool needsBody;
@@ -82,13 +82,13 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return reply;
   }
 
-  ordered_json Preset(const JsonRequest& r) {
+  ordered_json Preset(const JsonBody& r) {
     TPropertySettings settings = db_.LoadSettings();
     TZidiDB::ApplyPreset(r.Text("propertyType", "apartments"), settings);
     return ordered_json{{"ok", true}, {"settings", SettingsToJson(settings)}};
   }
 
-  ordered_json Settings(const JsonRequest& r) {
+  ordered_json Settings(const JsonBody& r) {
     TPropertySettings s = db_.LoadSettings();
     s.propertyName = r.Text("propertyName", s.propertyName);
     s.propertyType = r.Text("propertyType", s.propertyType);
@@ -111,7 +111,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return db_.SaveSettings(s, error) ? Ok() : RefusalJson(error);
   }
 
-  ordered_json Unit(const JsonRequest& r) {
+  ordered_json Unit(const JsonBody& r) {
     double openingBalance = r.Number("openingBalance", 0);
     double depositHeld = r.Number("depositHeld", 0);
     std::string tenantPhone = r.Text("tenantPhone", "");
@@ -128,12 +128,12 @@ class TZidiLedgerRoutes : public LedgerRouter {
                : RefusalJson(error);
   }
 
-  ordered_json Vacate(const JsonRequest& r) {
+  ordered_json Vacate(const JsonBody& r) {
     std::string error;
     return db_.VacateUnit(r.Integer("unitID", 0), error) ? Ok() : RefusalJson(error);
   }
 
-  ordered_json BillUnit(const JsonRequest& r) {
+  ordered_json BillUnit(const JsonBody& r) {
     double currentReading = r.Number("currentReading", 0);
     std::string billingMonth = r.Text("billingMonth", "");
     std::int32_t unitId = r.Integer("unitID", 0);
@@ -143,14 +143,14 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return ordered_json{{"ok", true}, {"totalFormatted", FormatKES(total)}};
   }
 
-  ordered_json BillAllFixed(const JsonRequest& r) {
+  ordered_json BillAllFixed(const JsonBody& r) {
     std::int32_t count = 0;
     std::string ignored;
     db_.BillAllFixed(r.Text("billingMonth", ""), count, ignored);
     return ordered_json{{"ok", true}, {"billedCount", count}};
   }
 
-  ordered_json Receipt(const JsonRequest& r) {
+  ordered_json Receipt(const JsonBody& r) {
     std::string notes = r.Text("notes", "");
     double deposit = r.Number("depositKES", 0);
     double utility = r.Number("utilityKES", 0);
@@ -169,14 +169,14 @@ class TZidiLedgerRoutes : public LedgerRouter {
                                 receipt, settings);
   }
 
-  ordered_json ReceiptView(const JsonRequest& r) {
+  ordered_json ReceiptView(const JsonBody& r) {
     TPropertySettings settings = db_.LoadSettings();
     TRentReceiptRecord receipt;
     if (!db_.GetReceipt(r.Text("receiptNo", ""), receipt)) return RefusalJson(kReceiptNotFound);
     return WithReceiptDocuments(Ok(), receipt, settings);
   }
 
-  ordered_json ImportPaybill(const JsonRequest& r) {
+  ordered_json ImportPaybill(const JsonBody& r) {
     std::string path = ExportPath("uploaded_paybill_statement.csv");
     WriteLines(path, r.Text("csvText", ""));
     std::int32_t matched = 0, unmatched = 0, dupes = 0;
@@ -208,7 +208,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
   }
 
   // How far the statement being imported has come, for the Paybill screen's progress bar.
-  ordered_json ImportProgress(const JsonRequest&) {
+  ordered_json ImportProgress(const JsonBody&) {
     return ordered_json{{"ok", true},
                         {"running", importsRunning_ > 0},
                         {"linesDone", importProgress_.linesDone},
@@ -216,7 +216,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
                         {"bytesTotal", importProgress_.bytesTotal}};
   }
 
-  ordered_json AssignUnmatched(const JsonRequest& r) {
+  ordered_json AssignUnmatched(const JsonBody& r) {
     std::int32_t unitId = r.Integer("unitID", 0);
     std::int32_t unmatchedId = r.Integer("unmatchedID", 0);
     TPropertySettings settings = db_.LoadSettings();
@@ -228,24 +228,24 @@ class TZidiLedgerRoutes : public LedgerRouter {
         settings);
   }
 
-  ordered_json Template(const JsonRequest&) {
+  ordered_json Template(const JsonBody&) {
     std::string path = ExportPath("paybill_statement_template.csv");
     TZidiDB::WritePaybillTemplate(path);
     return ordered_json{{"ok", true}, {"csvPath", path}};
   }
 
-  ordered_json DispatchSms(const JsonRequest&) {
+  ordered_json DispatchSms(const JsonBody&) {
     return ordered_json{{"ok", true}, {"dispatched", db_.DispatchOutbox()}};
   }
 
-  ordered_json ReportPreview(const JsonRequest& r) {
+  ordered_json ReportPreview(const JsonBody& r) {
     std::string kind = r.Text("kind", "summary");
     std::int32_t unitId = r.Integer("unitID", 1);
     std::int32_t year = r.Integer("year", 0);
     return ordered_json{{"ok", true}, {"reportHTML", TReceiptFormatter(db_).BuildReportHtml(kind, unitId, year)}};
   }
 
-  ordered_json Expense(const JsonRequest& r) {
+  ordered_json Expense(const JsonBody& r) {
     std::string notes = r.Text("notes", "");
     std::string paymentMode = r.Text("paymentMode", "payment_mode", "M-Pesa");
     double amount = r.Number("amountKES", r.Number("amount_kes", r.Number("amount", 0)));
@@ -260,7 +260,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return ordered_json{{"ok", true}, {"id", id}};
   }
 
-  ordered_json DepositSettle(const JsonRequest& r) {
+  ordered_json DepositSettle(const JsonBody& r) {
     bool markVacant = r.Flag("markVacant", "mark_vacant", false);
     std::string notes = r.Text("notes", "");
     double repair = r.Number("repairDeductedKES", "repair_deducted_kes", 0);
@@ -282,7 +282,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
         {"ok", true}, {"id", id}, {"netRefundKES", netRefund}, {"netRefundFormatted", FormatKES(netRefund)}};
   }
 
-  ordered_json ExportReports(const JsonRequest& r) {
+  ordered_json ExportReports(const JsonBody& r) {
     std::string kind = r.Text("kind", "summary");
     std::int32_t unitId = r.Integer("unitID", 1);
     std::int32_t year = r.Integer("year", 0);
@@ -316,14 +316,14 @@ class TZidiLedgerRoutes : public LedgerRouter {
                         {"rows", std::move(rows)}};
   }
 
-  ordered_json UnitsImportCheck(const JsonRequest& r) {
+  ordered_json UnitsImportCheck(const JsonBody& r) {
     std::string text = r.Text("csvText", "");
     if (text.size() > kUnitImportMaxBytes) return RefusalJson(msg::kUnitImportTooLarge);
     TUnitImportCheck check = CheckUnitsImport(db_, text);
     return check.error.empty() ? UnitImportReply(check) : RefusalJson(check.error);
   }
 
-  ordered_json UnitsImport(const JsonRequest& r) {
+  ordered_json UnitsImport(const JsonBody& r) {
     std::string text = r.Text("csvText", "");
     if (text.size() > kUnitImportMaxBytes) return RefusalJson(msg::kUnitImportTooLarge);
     TUnitImportCheck check;
@@ -334,7 +334,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return reply;
   }
 
-  ordered_json UnitsTemplate(const JsonRequest&) {
+  ordered_json UnitsTemplate(const JsonBody&) {
     std::string path = ExportPath("units_import_template.csv");
     std::string text = msg::UnitImportTemplate();
     WriteLines(path, text);
@@ -347,28 +347,28 @@ class TZidiLedgerRoutes : public LedgerRouter {
   int importsRunning_ = 0;
   TImportProgress importProgress_;
   const std::vector<Route_> routes_ = {
-      {"/api/preset", true, [this](const JsonRequest& r) { return Preset(r); }},
-      {"/api/settings", true, [this](const JsonRequest& r) { return Settings(r); }},
-      {"/api/unit", true, [this](const JsonRequest& r) { return Unit(r); }},
-      {"/api/vacate", true, [this](const JsonRequest& r) { return Vacate(r); }},
-      {"/api/bill-unit", true, [this](const JsonRequest& r) { return BillUnit(r); }},
-      {"/api/bill-all-fixed", true, [this](const JsonRequest& r) { return BillAllFixed(r); }},
-      {"/api/receipt", true, [this](const JsonRequest& r) { return Receipt(r); }},
-      {"/api/receipt-view", true, [this](const JsonRequest& r) { return ReceiptView(r); }},
-      {"/api/import-paybill", true, [this](const JsonRequest& r) { return ImportPaybill(r); }, kStatementBodyBytes},
-      {"/api/assign-unmatched", true, [this](const JsonRequest& r) { return AssignUnmatched(r); }},
-      {"/api/template", false, [this](const JsonRequest& r) { return Template(r); }},
-      {"/api/dispatch-sms", false, [this](const JsonRequest& r) { return DispatchSms(r); }},
-      {"/api/report-preview", true, [this](const JsonRequest& r) { return ReportPreview(r); }},
-      {"/api/zidi-expense", true, [this](const JsonRequest& r) { return Expense(r); }},
-      {"/api/deposit-settle", true, [this](const JsonRequest& r) { return DepositSettle(r); }},
-      {"/api/export-reports", true, [this](const JsonRequest& r) { return ExportReports(r); }},
-      {"/api/import-progress", false, [this](const JsonRequest& r) { return ImportProgress(r); }},
+      {"/api/preset", true, [this](const JsonBody& r) { return Preset(r); }},
+      {"/api/settings", true, [this](const JsonBody& r) { return Settings(r); }},
+      {"/api/unit", true, [this](const JsonBody& r) { return Unit(r); }},
+      {"/api/vacate", true, [this](const JsonBody& r) { return Vacate(r); }},
+      {"/api/bill-unit", true, [this](const JsonBody& r) { return BillUnit(r); }},
+      {"/api/bill-all-fixed", true, [this](const JsonBody& r) { return BillAllFixed(r); }},
+      {"/api/receipt", true, [this](const JsonBody& r) { return Receipt(r); }},
+      {"/api/receipt-view", true, [this](const JsonBody& r) { return ReceiptView(r); }},
+      {"/api/import-paybill", true, [this](const JsonBody& r) { return ImportPaybill(r); }, kStatementBodyBytes},
+      {"/api/assign-unmatched", true, [this](const JsonBody& r) { return AssignUnmatched(r); }},
+      {"/api/template", false, [this](const JsonBody& r) { return Template(r); }},
+      {"/api/dispatch-sms", false, [this](const JsonBody& r) { return DispatchSms(r); }},
+      {"/api/report-preview", true, [this](const JsonBody& r) { return ReportPreview(r); }},
+      {"/api/zidi-expense", true, [this](const JsonBody& r) { return Expense(r); }},
+      {"/api/deposit-settle", true, [this](const JsonBody& r) { return DepositSettle(r); }},
+      {"/api/export-reports", true, [this](const JsonBody& r) { return ExportReports(r); }},
+      {"/api/import-progress", false, [this](const JsonBody& r) { return ImportProgress(r); }},
       // A file over the import's own limit gets its sentence, not the server's refusal.
-      {"/api/units-import-check", true, [this](const JsonRequest& r) { return UnitsImportCheck(r); },
+      {"/api/units-import-check", true, [this](const JsonBody& r) { return UnitsImportCheck(r); },
        kStatementBodyBytes},
-      {"/api/units-import", true, [this](const JsonRequest& r) { return UnitsImport(r); }, kStatementBodyBytes},
-      {"/api/units-template", false, [this](const JsonRequest& r) { return UnitsTemplate(r); }},
+      {"/api/units-import", true, [this](const JsonBody& r) { return UnitsImport(r); }, kStatementBodyBytes},
+      {"/api/units-template", false, [this](const JsonBody& r) { return UnitsTemplate(r); }},
   };
 };
 

@@ -5,25 +5,25 @@
 
 namespace kodiva {
 
-const nlohmann::ordered_json* JsonRequest::Find(const std::string& key) const {
+const nlohmann::ordered_json* JsonBody::Find(const std::string& key) const {
   if (!object_.is_object()) return nullptr;
   auto it = object_.find(key);
   return it == object_.end() ? nullptr : &*it;
 }
 
-bool JsonRequest::Has(const std::string& key) const { return Find(key) != nullptr; }
+bool JsonBody::Has(const std::string& key) const { return Find(key) != nullptr; }
 
-std::string JsonRequest::Text(const std::string& key, const std::string& fallback) const {
+std::string JsonBody::Text(const std::string& key, const std::string& fallback) const {
   const auto* value = Find(key);
   return value && value->is_string() ? value->get<std::string>() : fallback;
 }
 
-double JsonRequest::Number(const std::string& key, double fallback) const {
+double JsonBody::Number(const std::string& key, double fallback) const {
   const auto* value = Find(key);
   return value && value->is_number() ? value->get<double>() : fallback;
 }
 
-std::int32_t JsonRequest::Integer(const std::string& key, std::int32_t fallback) const {
+std::int32_t JsonBody::Integer(const std::string& key, std::int32_t fallback) const {
   const auto* value = Find(key);
   if (!value || !value->is_number()) return fallback;
   if (value->is_number_integer()) {
@@ -44,7 +44,7 @@ std::int32_t JsonRequest::Integer(const std::string& key, std::int32_t fallback)
   return static_cast<std::int32_t>(rounded);
 }
 
-bool JsonRequest::Flag(const std::string& key, bool fallback) const {
+bool JsonBody::Flag(const std::string& key, bool fallback) const {
   const auto* value = Find(key);
   return value && value->is_boolean() ? value->get<bool>() : fallback;
 }

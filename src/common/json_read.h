@@ -8,9 +8,9 @@
 
 namespace kodiva {
 
-class JsonRequest {
+class JsonBody {
  public:
-  explicit JsonRequest(const nlohmann::ordered_json& object) : object_(object) {}
+  explicit JsonBody(const nlohmann::ordered_json& object) : object_(object) {}
 
   const nlohmann::ordered_json& Object() const { return object_; }
   bool Has(const std::string& key) const;

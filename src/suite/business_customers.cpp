@@ -17,7 +17,7 @@ namespace kodiva {
 namespace {
 
 bool SameCustomer(const ordered_json& a, const ordered_json& b) {
-  JsonRequest x(a), y(b);
+  JsonBody x(a), y(b);
   return ToLower(x.Text("name", "")) == ToLower(y.Text("name", "")) && x.Text("phone", "") == y.Text("phone", "");
 }
 
@@ -30,19 +30,19 @@ ordered_json Without(const ordered_json& list, Drop drop) {
   return kept;
 }
 
-std::string IdOf(const ordered_json& customer) { return JsonRequest(customer).Text("id", ""); }
+std::string IdOf(const ordered_json& customer) { return JsonBody(customer).Text("id", ""); }
 
 SuiteReply DeleteCustomer(TKestroManager& manager, const ordered_json& list, const std::string& query,
                           const ordered_json& body) {
   std::string id = Trim(QueryParam(query, "id"));
-  if (id.empty()) id = Trim(JsonRequest(body).Text("id", ""));
+  if (id.empty()) id = Trim(JsonBody(body).Text("id", ""));
   ordered_json kept = Without(list, [&](const ordered_json& entry) { return IdOf(entry) == id; });
   manager.SaveDataFile(data_file::kCustomers, kept);
   return JsonReply({{"ok", true}, {"customers", kept}});
 }
 
 SuiteReply SaveCustomer(TKestroManager& manager, const ordered_json& list, const ordered_json& body) {
-  JsonRequest posted(body);
+  JsonBody posted(body);
   std::string name = Trim(posted.Text("name", ""));
   if (name.empty()) return RefusalReply(suite_msg::kEnterCustomerName, 422);
   std::string id = Trim(posted.Text("id", ""));
@@ -93,7 +93,7 @@ SuiteReply HandleCustomers(TKestroManager& manager, const std::string& method, c
   std::lock_guard guard(manager.Lock());
   ordered_json list = manager.LoadCustomers();
   if (method == "GET") return JsonReply({{"ok", true}, {"customers", list}});
-  if (method == "DELETE" || ToLower(JsonRequest(body).Text("action", "")) == "delete")
+  if (method == "DELETE" || ToLower(JsonBody(body).Text("action", "")) == "delete")
     return DeleteCustomer(manager, list, query, body);
   return SaveCustomer(manager, list, body);
 }

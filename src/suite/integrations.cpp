@@ -11,7 +11,7 @@ namespace kodiva {
 namespace {
 
 std::string StoredText(const ordered_json& store, const char* key, const char* fallback = "") {
-  return JsonRequest(store).Text(key, fallback);
+  return JsonBody(store).Text(key, fallback);
 }
 
 bool SecretSet(const ordered_json& store, const char* key) { return !Trim(StoredText(store, key)).empty(); }
@@ -83,7 +83,7 @@ ordered_json IntegrationDefaults() {
 }
 
 ordered_json BuildIntegrationsView(const ordered_json& store) {
-  JsonRequest stored(store);
+  JsonBody stored(store);
   return ordered_json{
       {"paystackPublicKey", StoredText(store, "paystackPublicKey")},
       {"paystackSecretConfigured", SecretSet(store, "paystackSecretKey")},
@@ -117,7 +117,7 @@ ordered_json BuildIntegrationsView(const ordered_json& store) {
 }
 
 void ApplyIntegrationSettings(ordered_json& store, const ordered_json& body) {
-  JsonRequest posted(body);
+  JsonBody posted(body);
   for (const SettingRule& setting : kRules) {
     if (!posted.Has(setting.key)) continue;
     switch (setting.rule) {

@@ -47,7 +47,7 @@ SuiteReply RestartUpdate(const SuiteCall& call) {
 }
 
 SuiteReply OpenUrl(const SuiteCall& call) {
-  if (OpenBrowserUrl(JsonRequest(call.body).Text("url", "")))
+  if (OpenBrowserUrl(JsonBody(call.body).Text("url", "")))
     return JsonReply({{"ok", true}, {"opened", true}});
   return JsonReply({{"ok", false}, {"opened", false}, {"error", suite_msg::kInvalidBrowserUrl}}, 422);
 }

@@ -10,7 +10,7 @@ using Json = nlohmann::ordered_json;
 TEST(JsonRequestTest, AValueOfAnotherTypeTakesTheDefault) {
   Json body = Json::parse(R"({"name":"Wanjiru","rent":"9000","amount":9000.5,"count":7,"flag":true,
                               "nothing":null,"list":[1],"zero":0,"off":0})");
-  JsonRequest r(body);
+  JsonBody r(body);
   EXPECT_EQ(r.Text("name", "x"), "Wanjiru");
   EXPECT_EQ(r.Text("amount", "x"), "x");
   EXPECT_EQ(r.Text("nothing", "x"), "x");
@@ -35,7 +35,7 @@ TEST(JsonRequestTest, IntegersRoundHalvesToEvenAndStayInRange) {
                {"-1e12", -2147483648}, {"99999999999", 2147483647}, {"18446744073709551615", 2147483647}};
   for (const Case& c : cases) {
     Json body = Json::parse(std::string(R"({"id":)") + c.json + "}");
-    EXPECT_EQ(JsonRequest(body).Integer("id", 0), c.expected) << c.json;
+    EXPECT_EQ(JsonBody(body).Integer("id", 0), c.expected) << c.json;
   }
 }
 
@@ -43,12 +43,12 @@ TEST(JsonRequestTest, TheCamelCaseSpellingWinsOverTheSnakeCaseOne) {
   Json both = Json::parse(R"({"house_code":"A1","houseCode":"B2","mark_vacant":true,"markVacant":false})");
   Json snakeOnly = Json::parse(R"({"house_code":"A1","mark_vacant":true})");
   Json wrongCamel = Json::parse(R"({"house_code":"A1","houseCode":5})");
-  EXPECT_EQ(JsonRequest(both).Text("houseCode", "house_code", ""), "B2");
-  EXPECT_EQ(JsonRequest(both).Flag("markVacant", "mark_vacant", false), false);
-  EXPECT_EQ(JsonRequest(snakeOnly).Text("houseCode", "house_code", ""), "A1");
-  EXPECT_EQ(JsonRequest(snakeOnly).Flag("markVacant", "mark_vacant", false), true);
-  EXPECT_EQ(JsonRequest(wrongCamel).Text("houseCode", "house_code", ""), "A1");
-  EXPECT_EQ(JsonRequest(Json::object()).Text("houseCode", "house_code", "none"), "none");
+  EXPECT_EQ(JsonBody(both).Text("houseCode", "house_code", ""), "B2");
+  EXPECT_EQ(JsonBody(both).Flag("markVacant", "mark_vacant", false), false);
+  EXPECT_EQ(JsonBody(snakeOnly).Text("houseCode", "house_code", ""), "A1");
+  EXPECT_EQ(JsonBody(snakeOnly).Flag("markVacant", "mark_vacant", false), true);
+  EXPECT_EQ(JsonBody(wrongCamel).Text("houseCode", "house_code", ""), "A1");
+  EXPECT_EQ(JsonBody(Json::object()).Text("houseCode", "house_code", "none"), "none");
 }
 
 }  // namespace

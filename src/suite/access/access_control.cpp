@@ -15,14 +15,14 @@ namespace kodiva {
 
 namespace {
 
-using Handler = AccessReply (*)(const JsonRequest&, AccessState);
+using Handler = AccessReply (*)(const JsonBody&, AccessState);
 
 SuiteReply RunHandler(const SuiteCall& call, Handler handle) {
   TKestroManager& manager = call.manager;
   std::lock_guard lock(manager.Lock());
   RbacJson store = LoadRbac(manager);
   AccessReply reply =
-      handle(JsonRequest(call.body), AccessState{store, manager.Sessions(), manager.PinAttempts(), manager.AppSlug()});
+      handle(JsonBody(call.body), AccessState{store, manager.Sessions(), manager.PinAttempts(), manager.AppSlug()});
   if (reply.saveStore) SaveRbac(manager, store);
   return JsonReply(reply.body, reply.status);
 }

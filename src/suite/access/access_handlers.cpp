@@ -46,7 +46,7 @@ const RbacJson* AdminWithPin(const RbacJson& store, const std::string& appSlug, 
 
 }  // namespace
 
-AccessReply SignIn(const JsonRequest& body, AccessState state) {
+AccessReply SignIn(const JsonBody& body, AccessState state) {
   std::string key = Trim(body.Text("userId", ""));
   if (key.empty()) key = Trim(body.Text("username", ""));
   std::string pin = Trim(body.Text("pin", ""));
@@ -83,7 +83,7 @@ AccessReply SignIn(const JsonRequest& body, AccessState state) {
   return {200, reply, true};
 }
 
-AccessReply SignOut(const JsonRequest& body, AccessState state) {
+AccessReply SignOut(const JsonBody& body, AccessState state) {
   std::string token = Trim(body.Text("token", ""));
   AccessReply reply{200, RbacJson{{"ok", true}}};
   if (const RbacJson* user = SessionUser(state.store, state.sessions, token)) {
@@ -94,9 +94,9 @@ AccessReply SignOut(const JsonRequest& body, AccessState state) {
   return reply;
 }
 
-AccessReply SaveAccessControl(const JsonRequest& body, AccessState state) {
+AccessReply SaveAccessControl(const JsonBody& body, AccessState state) {
   const RbacJson& old = state.store;
-  JsonRequest oldRead(old);
+  JsonBody oldRead(old);
   std::string token = Trim(body.Text("token", ""));
   std::string adminPin = Trim(body.Text("adminPin", ""));
   bool wasEnabled = oldRead.Flag("enabled", false);
@@ -177,7 +177,7 @@ AccessReply SaveAccessControl(const JsonRequest& body, AccessState state) {
   return {200, BuildRbacConfig(state.store, state.sessions, token), true};
 }
 
-AccessReply RecordAuditEvent(const JsonRequest& body, AccessState state) {
+AccessReply RecordAuditEvent(const JsonBody& body, AccessState state) {
   AccessReply reply{200, RbacJson{{"ok", true}}};
   std::string event = Trim(body.Text("event", ""));
   if (event.empty()) return reply;

@@ -26,10 +26,10 @@ struct AccessReply {
   bool saveStore = false;
 };
 
-AccessReply SignIn(const JsonRequest& body, AccessState state);
-AccessReply SignOut(const JsonRequest& body, AccessState state);
+AccessReply SignIn(const JsonBody& body, AccessState state);
+AccessReply SignOut(const JsonBody& body, AccessState state);
 // Replaces state.store with the new store when the save is accepted.
-AccessReply SaveAccessControl(const JsonRequest& body, AccessState state);
-AccessReply RecordAuditEvent(const JsonRequest& body, AccessState state);
+AccessReply SaveAccessControl(const JsonBody& body, AccessState state);
+AccessReply RecordAuditEvent(const JsonBody& body, AccessState state);
 
 }  // namespace kodiva

@@ -13,7 +13,7 @@ RbacJson ArrayMember(const RbacJson& store, const char* key) {
 }  // namespace
 
 RbacJson BuildRbacConfig(const RbacJson& store, const TSessionList& sessions, std::string_view token) {
-  JsonRequest read(store);
+  JsonBody read(store);
   RbacJson users = RbacJson::array();
   for (const RbacJson& user : ArrayMember(store, "users"))
     if (user.is_object()) users.push_back(PublicUser(user));

@@ -79,7 +79,7 @@ const RbacJson* FindIn(const RbacJson& store, const char* listKey, std::string_v
 }
 
 bool FlagOf(const RbacJson& object, const std::string& key, bool fallback) {
-  return JsonRequest(object).Flag(key, fallback);
+  return JsonBody(object).Flag(key, fallback);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ RbacJson PublicUser(const RbacJson& user) {
 }
 
 std::string TextMember(const RbacJson& object, const std::string& key, const std::string& fallback) {
-  return JsonRequest(object).Text(key, fallback);
+  return JsonBody(object).Text(key, fallback);
 }
 
 }  // namespace kodiva

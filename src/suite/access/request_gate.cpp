@@ -48,7 +48,7 @@ std::string GateToken(const std::string& query, const std::string& body) {
   std::string token = Trim(QueryParam(query, "_kst_tok"));
   if (!token.empty() || Trim(body).empty()) return token;
   RbacJson parsed = RbacJson::parse(body, nullptr, false);
-  return parsed.is_object() ? Trim(JsonRequest(parsed).Text("_kstToken", "")) : "";
+  return parsed.is_object() ? Trim(JsonBody(parsed).Text("_kstToken", "")) : "";
 }
 
 GateDecision DecideGate(const std::string& method, const std::string& path, const std::string& query,
@@ -56,7 +56,7 @@ GateDecision DecideGate(const std::string& method, const std::string& path, cons
   if (!path.starts_with("/api/") || IsAlwaysOpenPath(path)) return {};
   std::string m = ToUpper(Trim(method));
   if (m == "OPTIONS") return {};
-  if (!JsonRequest(store).Flag("enabled", false)) return {};
+  if (!JsonBody(store).Flag("enabled", false)) return {};
 
   const RbacJson* user = SessionUser(store, sessions, GateToken(query, body));
   if (!user) {

@@ -23,7 +23,7 @@ bool ShowOnDesktop(const std::string& appName, const std::string& title, const s
 
 bool NotificationsEnabled(TKestroManager& manager) {
   std::lock_guard guard(manager.Lock());
-  return JsonRequest(manager.LoadIntegrations()).Flag("notificationsEnabled", true);
+  return JsonBody(manager.LoadIntegrations()).Flag("notificationsEnabled", true);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ bool Notify(TKestroManager& manager, const std::string& title, const std::string
 }
 
 SuiteReply HandleNotify(TKestroManager& manager, const ordered_json& body) {
-  JsonRequest posted(body);
+  JsonBody posted(body);
   bool delivered = Notify(manager, posted.Text("title", manager.AppName()),
                           posted.Text("body", suite_msg::kDefaultNotificationBody), posted.Flag("force", false),
                           posted.Text("kind", "info"));

@@ -16,8 +16,8 @@ using Json = RbacJson;
 class AccessHandlersTest : public ::testing::Test {
  protected:
   AccessState State() { return AccessState{store, sessions, limiter, slug}; }
-  AccessReply Call(AccessReply (*handler)(const JsonRequest&, AccessState), const Json& body) {
-    return handler(JsonRequest(body), State());
+  AccessReply Call(AccessReply (*handler)(const JsonBody&, AccessState), const Json& body) {
+    return handler(JsonBody(body), State());
   }
   // Switches access control on with an owner PIN and a cashier "Achieng" with PIN 2468.
   void SwitchOn() {
