@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev libboost1.81-dev nlohmann-json3-dev libssl-dev
+  libsqlite3-dev libboost1.81-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-font-awesome xdg-utils libnotify-bin

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "common/product_identity.h"
+
 namespace kodiva::suite_server {
 
 inline constexpr const char* kDefaultBaseUrl = "https://suite.kodiva.co.ke";  // no trailing "/"
 inline constexpr const char* kApiBaseVariable = "KESTRO_API_BASE";
-inline constexpr const char* kProductVersion = "1.2.0";
-inline constexpr const char* kPlatformName = "linux-x64";
+inline constexpr const char* kProductVersion = product::kVersion;
+inline constexpr const char* kPlatformName = product::kPlatformName;
 
 // kDefaultBaseUrl, or the KESTRO_API_BASE override (trimmed, one trailing "/" or "\"
 // removed) when it is set and not blank.
