@@ -80,9 +80,24 @@ void KeystreamCipher::NextBlock() {
 }
 
 void KeystreamCipher::Apply(char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (used_ == block_.size()) NextBlock();
-    data[i] = static_cast<char>(static_cast<unsigned char>(data[i]) ^ block_[used_++]);
+  std::size_t i = 0;
+  while (i < size && used_ < block_.size()) data[i++] ^= static_cast<char>(block_[used_++]);
+  // Whole blocks a machine word at a time: the keystream's hashing is the cost, not this loop.
+  while (size - i >= block_.size()) {
+    NextBlock();
+    for (std::size_t w = 0; w < block_.size(); w += sizeof(std::uint64_t)) {
+      std::uint64_t text, key;
+      std::memcpy(&text, data + i + w, sizeof text);
+      std::memcpy(&key, block_.data() + w, sizeof key);
+      text ^= key;
+      std::memcpy(data + i + w, &text, sizeof text);
+    }
+    used_ = block_.size();
+    i += block_.size();
+  }
+  if (i < size) {
+    NextBlock();
+    while (i < size) data[i++] ^= static_cast<char>(block_[used_++]);
   }
 }
 
