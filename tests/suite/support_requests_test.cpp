@@ -183,7 +183,8 @@ TEST_F(SupportTest, ProviderRequestBecomesATicketAddressedByItsContact) {
   EXPECT_EQ(stored[1]["name"], "Plot 9");
   EXPECT_EQ(stored[1]["email"], "ops@plot.co.ke");
   EXPECT_EQ(stored[1]["phone"], "ops@plot.co.ke");
-  EXPECT_EQ(stored[1]["message"], "Channel: WhatsApp | Provider: Tiara | Region: Kenya | Contact: ops@plot.co.ke | Notes: Bulk");
+  EXPECT_EQ(stored[1]["message"],
+            "Channel: WhatsApp | Provider: Tiara | Region: Kenya | Contact: ops@plot.co.ke | Notes: Bulk");
   EXPECT_EQ(stored[0]["subject"], "[PROVIDER REQUEST] SMS: Onfon");  // no country, nothing after the name
   EXPECT_EQ(stored[0]["email"], suite_msg::kProviderRequestEmail);
   EXPECT_EQ(stored[0]["name"], std::string(suite_msg::kAppName) + " User");

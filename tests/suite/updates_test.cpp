@@ -112,8 +112,8 @@ TEST_F(UpdateAgainstSuiteServer, NewerVersionIsDownloadedVerifiedAndReadyToResta
 TEST_F(UpdateAgainstSuiteServer, DownloadThatDoesNotMatchItsDigestIsDeletedAndNeverInstalled) {
   Publish("1.3.0", "the real build");
   // The stored file changes after its digest was taken (a damaged disk, a swapped file).
-  WriteText(fs::path(dataDir) / "releases" / "kodiva_1.3.0_linux-x64.bin", "something else", fs::perms::owner_read |
-                                                                                                  fs::perms::owner_write);
+  WriteText(fs::path(dataDir) / "releases" / "kodiva_1.3.0_linux-x64.bin", "something else",
+            fs::perms::owner_read | fs::perms::owner_write);
   RunUpdateCheck(*manager, target);
 
   TUpdateState state = State();
