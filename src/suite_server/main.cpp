@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -17,20 +16,12 @@
 #include "suite_server/server_command_line.h"
 #include "suite_server/server_routes.h"
 #include "suite_server/suite_store.h"
+#include "suite_server/utc_time.h"
 
 namespace {
 
 using namespace kodiva;
 using namespace kodiva::suite_host;
-
-std::string UtcNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
 
 int Publish(TSuiteStore& store, const TPublishRequest& p) {
   std::error_code ec;
@@ -59,7 +50,7 @@ int Serve(TSuiteStore& store, const TServerConfig& config) {
         HandleServerRequest(store, config, request, response);
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::lock_guard guard(logMutex);
-        std::cerr << RequestLogLine(UtcNow(), request, response, took) << std::endl;
+        std::cerr << RequestLogLine(UtcNowText(kUtcTimestamp), request, response, took) << std::endl;
       },
       ServerBodyLimit);
   std::uint16_t port = server.Listen(config.port);

@@ -25,7 +25,8 @@ inline std::string FieldInvalid(const std::string& field, const std::string& exp
 
 // What each identifier must look like, as said in the refusals.
 inline constexpr const char* kSlugForm = "lower-case letters, digits, \"-\" or \"_\" (at most 64)";
-inline constexpr const char* kOsForm = "lower-case letters, digits, \".\", \"-\" or \"_\" (at most 32), such as linux-x64";
+inline constexpr const char* kOsForm =
+    "lower-case letters, digits, \".\", \"-\" or \"_\" (at most 32), such as linux-x64";
 inline constexpr const char* kVersionForm = "a version such as 1.2.0 (up to four numbers separated by dots)";
 
 // The command line.

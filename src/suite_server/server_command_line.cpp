@@ -25,7 +25,8 @@ bool ParsePort(const std::string& text, std::uint16_t& port) {
 }
 
 bool IsPublicUrl(const std::string& url) {
-  return (url.starts_with("http://") || url.starts_with("https://")) && url.find_first_of(" \"'<>\\") == std::string::npos;
+  bool web = url.starts_with("http://") || url.starts_with("https://");
+  return web && url.find_first_of(" \"'<>\\") == std::string::npos;
 }
 
 std::string Validate(const TServerCommandLine& line) {
@@ -69,7 +70,8 @@ TServerCommandLine ParseServerCommandLine(const std::vector<std::string>& argume
       line.config.publicUrl = value;
       while (!line.config.publicUrl.empty() && line.config.publicUrl.back() == '/') line.config.publicUrl.pop_back();
       if (!IsPublicUrl(line.config.publicUrl)) line.error = "--public-url needs an http:// or https:// address.";
-    } else if (auto it = publishValues.find(option); it != publishValues.end() && line.command == ServerCommand::Publish) {
+    } else if (auto it = publishValues.find(option);
+               it != publishValues.end() && line.command == ServerCommand::Publish) {
       *it->second = value;
     } else {
       line.error = "Unknown or incomplete option: " + option;

@@ -1,7 +1,6 @@
 #include "suite_server/suite_store.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -12,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_sha256.h"
 #include "suite_server/schema.h"
+#include "suite_server/utc_time.h"
 
 namespace kodiva::suite_host {
 
@@ -23,17 +23,6 @@ std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
-
-std::string UtcText(const char* format) {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[64];
-  std::strftime(text, sizeof text, format, &parts);
-  return text;
-}
-
-std::string UtcTimestamp() { return UtcText("%Y-%m-%dT%H:%M:%SZ"); }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,7 +67,8 @@ std::string TSuiteStore::ReleaseFilePath(const std::string& fileName) const {
 
 TRelease TSuiteStore::PublishRelease(const std::string& appSlug, const std::string& os, const std::string& version,
                                      const std::string& sourceFile, const std::string& releaseNotes) {
-  TRelease release{appSlug, os, version, releaseNotes, appSlug + "_" + version + "_" + os + ".bin", "", UtcTimestamp()};
+  TRelease release{appSlug, os, version, releaseNotes, appSlug + "_" + version + "_" + os + ".bin", "",
+                   UtcNowText(kUtcTimestamp)};
   const std::string stored = ReleaseFilePath(release.fileName);
   std::string bytes = ReadWholeFile(sourceFile);
   release.sizeBytes = static_cast<std::int64_t>(bytes.size());
@@ -156,12 +146,12 @@ std::string TSuiteStore::AddTicket(const TTicket& ticket) {
                     {"message", ticket.message},
                     {"clientRef", ticket.clientRef},
                     {"clientCreated", ticket.clientCreatedAt},
-                    {"at", UtcTimestamp()}});
+                    {"at", UtcNowText(kUtcTimestamp)}});
     insert.Run();
     std::int64_t id = db_.LastInsertRowId();
     char number[16];
     std::snprintf(number, sizeof number, "%06lld", static_cast<long long>(id));
-    std::string ref = "TCK-" + UtcText("%Y%m%d") + "-" + number;
+    std::string ref = "TCK-" + UtcNowText("%Y%m%d") + "-" + number;
     sql::Statement name(db_, "UPDATE support_tickets SET ticket_ref = :ref WHERE id = :id");
     name.BindAll({{"ref", ref}, {"id", id}});
     name.Run();
@@ -190,7 +180,7 @@ std::int64_t TSuiteStore::AddErrorReport(const TErrorReport& report) {
                   {"stack", report.errorStack},
                   {"url", report.url},
                   {"agent", report.userAgent},
-                  {"at", UtcTimestamp()}});
+                  {"at", UtcNowText(kUtcTimestamp)}});
   insert.Run();
   return db_.LastInsertRowId();
 }

@@ -11,7 +11,7 @@
 #include "suite/support/support_requests.h"
 #include "support/free_port.h"
 #include "support/scoped_env.h"
-#include "support/suite_fixture.h"
+#include "suite/suite_fixture.h"
 #include "support/suite_server_process.h"
 #include "support/threaded_stub_server.h"
 
@@ -183,7 +183,8 @@ TEST_F(SupportTest, ProviderRequestBecomesATicketAddressedByItsContact) {
   EXPECT_EQ(stored[1]["name"], "Plot 9");
   EXPECT_EQ(stored[1]["email"], "ops@plot.co.ke");
   EXPECT_EQ(stored[1]["phone"], "ops@plot.co.ke");
-  EXPECT_EQ(stored[1]["message"], "Channel: WhatsApp | Provider: Tiara | Region: Kenya | Contact: ops@plot.co.ke | Notes: Bulk");
+  EXPECT_EQ(stored[1]["message"],
+            "Channel: WhatsApp | Provider: Tiara | Region: Kenya | Contact: ops@plot.co.ke | Notes: Bulk");
   EXPECT_EQ(stored[0]["subject"], "[PROVIDER REQUEST] SMS: Onfon");  // no country, nothing after the name
   EXPECT_EQ(stored[0]["email"], suite_msg::kProviderRequestEmail);
   EXPECT_EQ(stored[0]["name"], std::string(suite_msg::kAppName) + " User");

@@ -112,8 +112,8 @@ TEST_F(UpdateAgainstSuiteServer, NewerVersionIsDownloadedVerifiedAndReadyToResta
 TEST_F(UpdateAgainstSuiteServer, DownloadThatDoesNotMatchItsDigestIsDeletedAndNeverInstalled) {
   Publish("1.3.0", "the real build");
   // The stored file changes after its digest was taken (a damaged disk, a swapped file).
-  WriteText(fs::path(dataDir) / "releases" / "kodiva_1.3.0_linux-x64.bin", "something else", fs::perms::owner_read |
-                                                                                                  fs::perms::owner_write);
+  WriteText(fs::path(dataDir) / "releases" / "kodiva_1.3.0_linux-x64.bin", "something else",
+            fs::perms::owner_read | fs::perms::owner_write);
   RunUpdateCheck(*manager, target);
 
   TUpdateState state = State();
@@ -211,8 +211,9 @@ TEST_F(UpdateFixture, PendingScriptReplacesTheExecutableKeepsTheBackupAndRestart
   fs::path started = folder / "started.args";
   target.executable = WriteText(folder / "kodiva", "#!/bin/sh\necho old\n");
   target.arguments = {"--app-dir", "/srv/o'neil files", "--headless"};
-  const std::string fresh = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + started.string() +
-                            ".part'\nmv '" + started.string() + ".part' '" + started.string() + "'\n";
+  const std::string part = ShellQuote(started.string() + ".part");
+  const std::string fresh = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + part + "\nmv " + part +
+                            " " + ShellQuote(started.string()) + "\n";
   std::string downloaded = WriteText(fs::path(manager->UpdatesFolder()) / "kodiva_1.3.0_linux-x64.bin", fresh,
                                      fs::perms::owner_read | fs::perms::owner_write);
   {
