@@ -16,6 +16,16 @@ inline constexpr std::uint64_t kBackupBodyBytes = 160ull * 1024 * 1024;    // a 
 
 using ordered_json = nlohmann::ordered_json;
 
+// A payment a suite service has already confirmed with its payment provider, to be recorded
+// as a rent receipt. It never comes from a request body, so no route can claim one.
+struct TConfirmedPayment {
+  std::int32_t unitId = 0;
+  std::string paymentMode;
+  std::string reference;  // the provider's reference, kept as the receipt's code
+  double amount = 0;      // KES
+  std::string notes;
+};
+
 // The ledger's JSON routes. Called under the request lock, one request at a time.
 class LedgerRouter {
  public:
@@ -27,6 +37,9 @@ class LedgerRouter {
   virtual std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) = 0;
   // The body limit of the route at path.
   virtual std::uint64_t BodyLimit(const std::string& path) const { return kJsonBodyBytes; }
+  // The receipt of a confirmed payment, replied like a receipt route; nothing when this
+  // ledger cannot record one.
+  virtual std::optional<ordered_json> RecordConfirmedPayment(const TConfirmedPayment& payment) { return std::nullopt; }
 
   // Set by the API thread: a long route calls it between its steps to let the requests
   // waiting for the lock run, and holds the lock again when it returns.
@@ -49,9 +62,13 @@ struct SuiteReply {
   std::function<void()> afterSent;  // runs once the reply has been written (a restart ends the process)
 };
 
+// Records a confirmed payment in the ledger, in its turn with the ledger's requests.
+using ConfirmedPaymentRecorder = std::function<std::optional<ordered_json>(const TConfirmedPayment&)>;
+
 class SuiteRouter {
  public:
   virtual ~SuiteRouter() = default;
+  virtual void SetConfirmedPaymentRecorder(ConfirmedPaymentRecorder recorder) {}
   virtual bool HandleSuiteRequest(const std::string& method, const std::string& path, const std::string& query,
                                   const std::string& body, SuiteReply& reply) = 0;
   // The body limit of a suite route at path; nothing for paths the suite does not serve.

@@ -24,6 +24,16 @@ void TZidiApiThread::SetUiFolder(std::string uiDir) {
   uiDir_ = std::move(uiDir);
 }
 
+void TZidiApiThread::SetSuiteRouter(std::unique_ptr<SuiteRouter> suite) {
+  suite_ = std::move(suite);
+  if (!suite_) return;
+  suite_->SetConfirmedPaymentRecorder([this](const TConfirmedPayment& payment) -> std::optional<ordered_json> {
+    std::lock_guard lock(requestLock_);
+    if (!ledger_) return std::nullopt;
+    return ledger_->RecordConfirmedPayment(payment);
+  });
+}
+
 TZidiApiThread::~TZidiApiThread() {
   StopServer();
   WaitFor();

@@ -19,6 +19,7 @@ struct SuiteCall {
   const std::string& method;
   const std::string& query;  // raw, without "?"
   const ordered_json& body;  // the request's JSON object; {} for anything else, and for routes without a body
+  const ConfirmedPaymentRecorder& recordPayment;  // empty when no ledger is attached
 };
 
 using SuiteHandler = SuiteReply (*)(const SuiteCall&);
@@ -42,10 +43,13 @@ class TKestroSuiteRouter : public SuiteRouter {
   bool HandleSuiteRequest(const std::string& method, const std::string& path, const std::string& query,
                           const std::string& body, SuiteReply& reply) override;
 
+  void SetConfirmedPaymentRecorder(ConfirmedPaymentRecorder recorder) override { recordPayment_ = std::move(recorder); }
+
   TKestroManager& Manager() { return *manager_; }
 
  private:
   std::unique_ptr<TKestroManager> manager_;
+  ConfirmedPaymentRecorder recordPayment_;
 };
 
 // The suite as the program runs it: the manager for this application folder and port,
