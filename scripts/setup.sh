@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libboost1.81-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  fonts-font-awesome xdg-utils libnotify-bin
+  fonts-font-awesome xdg-utils libnotify-bin locales
   libgtk-3-dev libwebkit2gtk-4.1-dev libpng-dev
   xvfb xauth xdotool desktop-file-utils dpkg-dev
   sqlite3 openssl

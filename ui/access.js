@@ -65,6 +65,8 @@ const Access = (() => {
 
   function allowsScreen(name) {
     if (name === 'settings-staff') return can('canManageUsers');
+    // Taking a payment ends in a receipt: it goes with the Receipts screen and the right to create.
+    if (name === 'settings-payments') return allowsScreen('receipts') && can('canCreate');
     if (fullAccess()) return true;
     if (name in tabNames) {
       const tabs = list('allowedSuiteTabs');
@@ -84,7 +86,7 @@ const Access = (() => {
     }
     if (typeof Suite !== 'undefined') Suite.start();
     // Settings opens on the first of its tabs this role may see.
-    const firstTab = [...Object.keys(tabNames), 'settings-staff'].find(allowsScreen);
+    const firstTab = [...Object.keys(tabNames), 'settings-payments', 'settings-staff'].find(allowsScreen);
     document.querySelector('#navSettings a').setAttribute('href', '#' + (firstTab || 'settings'));
     const u = user();
     const box = document.getElementById('sessionBox');

@@ -6,6 +6,7 @@ const Suite = (() => {
   const tabs = [
     { screen: 'settings', label: 'Business', icon: 'briefcase' },
     { screen: 'settings-customers', label: 'Customers', icon: 'users' },
+    { screen: 'settings-payments', label: 'Take a payment', icon: 'money' },
     { screen: 'settings-integrations', label: 'Integrations', icon: 'plug' },
     { screen: 'settings-notifications', label: 'Notifications', icon: 'bell' },
     { screen: 'settings-backups', label: 'Backups', icon: 'save' },
@@ -81,6 +82,31 @@ const Suite = (() => {
     if (tab) Dom.centreInStrip(strip, tab);
   }
 
+  // The QR code of a text (a link) drawn into box as an SVG; empty text clears the box.
+  function drawQr(box, text) {
+    if (!text) {
+      box.replaceChildren();
+      return;
+    }
+    const code = QrCode.encode(text);
+    const side = code.size + 8;
+    const ns = 'http://www.w3.org/2000/svg';
+    const svg = document.createElementNS(ns, 'svg');
+    svg.setAttribute('viewBox', `0 0 ${side} ${side}`);
+    svg.setAttribute('shape-rendering', 'crispEdges');
+    svg.setAttribute('aria-hidden', 'true');
+    const paper = document.createElementNS(ns, 'rect');
+    paper.setAttribute('width', String(side));
+    paper.setAttribute('height', String(side));
+    paper.setAttribute('fill', '#fff');
+    const ink = document.createElementNS(ns, 'path');
+    ink.setAttribute('d', QrCode.svgPath(code.modules, 4));
+    ink.setAttribute('fill', '#0f172a');
+    svg.append(paper, ink);
+    box.replaceChildren(svg);
+    box.dataset.version = String(code.version);
+  }
+
   // A Settings screen joins the page's navigation like any ledger screen.
   function register(name, screen) {
     App.register(name, {
@@ -97,7 +123,7 @@ const Suite = (() => {
     document.getElementById('navSettings').hidden = !tabs.some((t) => Access.allowsScreen(t.screen));
   }
 
-  return { register, load, onInfo, text, isWebUrl, openExternal, externalLink, ensureOption, start, drawTabs };
+  return { register, load, onInfo, text, isWebUrl, openExternal, externalLink, ensureOption, drawQr, start, drawTabs };
 })();
 
 // Business details: the business profile store, a few named text members.
@@ -595,31 +621,6 @@ Suite.register('settings-about', (() => {
   ];
   let followUps = [];
 
-  function drawQr(url) {
-    const box = document.getElementById('aboutQr');
-    if (!url) {
-      box.replaceChildren();
-      return;
-    }
-    const code = QrCode.encode(url);
-    const side = code.size + 8;
-    const ns = 'http://www.w3.org/2000/svg';
-    const svg = document.createElementNS(ns, 'svg');
-    svg.setAttribute('viewBox', `0 0 ${side} ${side}`);
-    svg.setAttribute('shape-rendering', 'crispEdges');
-    svg.setAttribute('aria-hidden', 'true');
-    const paper = document.createElementNS(ns, 'rect');
-    paper.setAttribute('width', String(side));
-    paper.setAttribute('height', String(side));
-    paper.setAttribute('fill', '#fff');
-    const ink = document.createElementNS(ns, 'path');
-    ink.setAttribute('d', QrCode.svgPath(code.modules, 4));
-    ink.setAttribute('fill', '#0f172a');
-    svg.append(paper, ink);
-    box.replaceChildren(svg);
-    box.dataset.version = String(code.version);
-  }
-
   function drawPhone(info) {
     const url = Suite.isWebUrl(info.lanPhoneURL) ? info.lanPhoneURL.trim() : '';
     const link = document.getElementById('aboutLan');
@@ -630,7 +631,7 @@ Suite.register('settings-about', (() => {
     document.getElementById('aboutLanNote').textContent = loopback
       ? 'This computer is not on a local network yet. Connect it to Wi-Fi or a network cable, then reopen this page.'
       : 'The phone must be on the same network as this computer, with Kodiva running here.';
-    drawQr(url);
+    Suite.drawQr(document.getElementById('aboutQr'), url);
   }
 
   function drawUpdate(info) {

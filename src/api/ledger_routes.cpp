@@ -58,6 +58,16 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return std::nullopt;
   }
 
+  std::optional<ordered_json> RecordConfirmedPayment(const TConfirmedPayment& payment) override {
+    TPropertySettings settings = db_.LoadSettings();
+    TRentReceiptRecord receipt;
+    std::string error;
+    if (!db_.RecordSplitPayment(payment.unitId, payment.paymentMode, payment.reference, payment.amount, payment.notes,
+                                receipt, error))
+      return RefusalJson(error);
+    return ReceiptReply(receipt, settings);
+  }
+
   std::uint64_t BodyLimit(const std::string& path) const override {
     for (const Route_& route : routes_)
       if (route.path == path) return route.bodyLimit;
@@ -168,6 +178,10 @@ class TZidiLedgerRoutes : public LedgerRouter {
     std::string error;
     if (!db_.RecordPayment(unitId, paymentMode, mpesaCode, rent, utility, deposit, notes, receipt, error))
       return RefusalJson(error);
+    return ReceiptReply(receipt, settings);
+  }
+
+  ordered_json ReceiptReply(const TRentReceiptRecord& receipt, const TPropertySettings& settings) {
     return WithReceiptDocuments(ordered_json{{"ok", true},
                                              {"receiptNo", receipt.receipt_no},
                                              {"totalFormatted", FormatKES(receipt.total_paid_kes)}},

@@ -16,6 +16,16 @@ inline constexpr std::uint64_t kBackupBodyBytes = 160ull * 1024 * 1024;    // a 
 
 using ordered_json = nlohmann::ordered_json;
 
+// A payment a suite service has already confirmed with its payment provider, to be recorded
+// as a rent receipt. It never comes from a request body, so no route can claim one.
+struct TConfirmedPayment {
+  std::int32_t unitId = 0;
+  std::string paymentMode;
+  std::string reference;  // the provider's reference, kept as the receipt's code
+  double amount = 0;      // KES
+  std::string notes;
+};
+
 // The ledger's JSON routes. Called under the request lock, one request at a time.
 class LedgerRouter {
  public:
@@ -30,6 +40,9 @@ class LedgerRouter {
   // Called under the request lock after another connection replaced the database's tables
   // (a restore): anything kept from them must be read again.
   virtual void DatabaseReplaced() {}
+  // The receipt of a confirmed payment, replied like a receipt route; nothing when this
+  // ledger cannot record one.
+  virtual std::optional<ordered_json> RecordConfirmedPayment(const TConfirmedPayment& payment) { return std::nullopt; }
 
   // Set by the API thread: a long route calls it between its steps to let the requests
   // waiting for the lock run, and holds the lock again when it returns.
@@ -55,10 +68,13 @@ struct SuiteReply {
 // Runs work while no ledger request runs. When work returns true it has replaced the
 // ledger database's tables, and the ledger is told before the next request runs.
 using LedgerExclusive = std::function<void(const std::function<bool()>& work)>;
+// Records a confirmed payment in the ledger, in its turn with the ledger's requests.
+using ConfirmedPaymentRecorder = std::function<std::optional<ordered_json>(const TConfirmedPayment&)>;
 
 class SuiteRouter {
  public:
   virtual ~SuiteRouter() = default;
+  virtual void SetConfirmedPaymentRecorder(ConfirmedPaymentRecorder recorder) {}
   virtual bool HandleSuiteRequest(const std::string& method, const std::string& path, const std::string& query,
                                   const std::string& body, SuiteReply& reply) = 0;
   // The body limit of a suite route at path; nothing for paths the suite does not serve.

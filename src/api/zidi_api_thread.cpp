@@ -31,6 +31,11 @@ void TZidiApiThread::SetSuiteRouter(std::unique_ptr<SuiteRouter> suite) {
     std::lock_guard lock(requestLock_);
     if (work() && ledger_) ledger_->DatabaseReplaced();
   });
+  suite_->SetConfirmedPaymentRecorder([this](const TConfirmedPayment& payment) -> std::optional<ordered_json> {
+    std::lock_guard lock(requestLock_);
+    if (!ledger_) return std::nullopt;
+    return ledger_->RecordConfirmedPayment(payment);
+  });
 }
 
 TZidiApiThread::~TZidiApiThread() {

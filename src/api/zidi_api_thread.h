@@ -38,6 +38,8 @@ class TZidiApiThread {
   // The interface files; appDir + "ui/" unless set (an installed program reads them
   // from its install folder while its data lives elsewhere). Set before Start.
   void SetUiFolder(std::string uiDir);
+  // The suite may replace the ledger's tables (a restore) and record confirmed payments in
+  // the ledger, each under the request lock.
   void SetSuiteRouter(std::unique_ptr<SuiteRouter> suite);
 
   void HandleRequest(const HttpRequest& request, HttpResponse& response);

@@ -170,6 +170,18 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
   return true;
 }
 
+bool TZidiDB::RecordSplitPayment(std::int32_t unitId, const std::string& paymentMode, const std::string& code,
+                                 double amount, const std::string& notes, TRentReceiptRecord& receipt,
+                                 std::string& errorMessage) {
+  double monthlyRent = 0;
+  {
+    TZidiQuery unit = NewQuery("SELECT monthly_rent FROM units WHERE id = :id;", {{"id", std::int64_t{unitId}}});
+    if (!unit.Eof()) monthlyRent = unit.Real("monthly_rent");
+  }
+  TPaybillSplit split = SplitPaybillAmount(amount, monthlyRent);
+  return RecordPayment(unitId, paymentMode, code, split.rentPart, split.utilityPart, 0, notes, receipt, errorMessage);
+}
+
 bool TZidiDB::AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRentReceiptRecord& receipt,
                               std::string& errorMessage) {
   receipt = TRentReceiptRecord{};
@@ -187,15 +199,8 @@ bool TZidiDB::AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRe
     accountHint = row.Text("account_hint");
     amount = row.Real("amount_kes");
   }
-  double monthlyRent = 0;
-  {
-    TZidiQuery unit = NewQuery("SELECT monthly_rent FROM units WHERE id = :id;", {{"id", std::int64_t{unitId}}});
-    if (!unit.Eof()) monthlyRent = unit.Real("monthly_rent");
-  }
-  TPaybillSplit split = SplitPaybillAmount(amount, monthlyRent);
-
-  if (!RecordPayment(unitId, msg::kPaybillPaymentMode, code, split.rentPart, split.utilityPart, 0,
-                     msg::AssignedPaybillNote(accountHint), receipt, errorMessage))
+  if (!RecordSplitPayment(unitId, msg::kPaybillPaymentMode, code, amount, msg::AssignedPaybillNote(accountHint),
+                          receipt, errorMessage))
     return false;
   // The payment was really received, so its receipt stands even when the row cannot be
   // marked; the landlord is told so in plain words rather than with an empty message.

@@ -121,6 +121,10 @@ class TZidiDB {
                      double rentPart, double utilityPart, double depositPart, const std::string& notes,
                      TRentReceiptRecord& receipt, std::string& errorMessage);
   bool GetReceipt(const std::string& receiptNo, TRentReceiptRecord& receipt);
+  // One amount divided as Paybill money is (rent first, up to one month's rent; the rest
+  // water and service charges) and recorded with RecordPayment (paybill_import.cpp).
+  bool RecordSplitPayment(std::int32_t unitId, const std::string& paymentMode, const std::string& code, double amount,
+                          const std::string& notes, TRentReceiptRecord& receipt, std::string& errorMessage);
 
   // M-Pesa Paybill statements (paybill_import.cpp). A database error while parking a row propagates.
   // The counts and rows come out the same however the import is paced.

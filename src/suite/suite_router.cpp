@@ -46,7 +46,8 @@ bool TKestroSuiteRouter::HandleSuiteRequest(const std::string& method, const std
   for (const SuiteRoute& route : SuiteRoutes()) {
     if (route.readsBody && !bodyObject) bodyObject = BodyObject(body);
     if (method != route.method || path != route.path) continue;
-    reply = route.handle(SuiteCall{*manager_, method, query, route.readsBody ? *bodyObject : kNoBody});
+    reply = route.handle(
+        SuiteCall{*manager_, method, query, route.readsBody ? *bodyObject : kNoBody, recordPayment_});
     if (reply.contentType.empty()) reply.contentType = kJsonContentType;
     return true;
   }

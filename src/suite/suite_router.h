@@ -21,6 +21,7 @@ struct SuiteCall {
   const std::string& method;
   const std::string& query;  // raw, without "?"
   const ordered_json& body;  // the request's JSON object; {} for anything else, and for routes without a body
+  const ConfirmedPaymentRecorder& recordPayment;  // empty when no ledger is attached
 };
 
 using SuiteHandler = SuiteReply (*)(const SuiteCall&);
@@ -46,10 +47,13 @@ class TKestroSuiteRouter : public SuiteRouter {
   std::optional<std::uint64_t> BodyLimit(const std::string& path) const override;
   void SetLedgerExclusive(LedgerExclusive exclusive) override;
 
+  void SetConfirmedPaymentRecorder(ConfirmedPaymentRecorder recorder) override { recordPayment_ = std::move(recorder); }
+
   TKestroManager& Manager() { return *manager_; }
 
  private:
   std::unique_ptr<TKestroManager> manager_;
+  ConfirmedPaymentRecorder recordPayment_;
 };
 
 // The steps of the sync cycle: the ticket pass first, the update check (for target) last.

@@ -14,6 +14,9 @@
 #include "suite/integrations.h"
 #include "suite/messages.h"
 #include "suite/open_url.h"
+#include "suite/payments/payment_receipt.h"
+#include "suite/payments/paypal_gateway.h"
+#include "suite/payments/paystack_gateway.h"
 #include "suite/suite_reply.h"
 #include "suite/suite_router.h"
 #include "suite/suite_text.h"
@@ -67,6 +70,13 @@ SuiteReply NotifyRoute(const SuiteCall& call) { return HandleNotify(call.manager
 SuiteReply SupportTicket(const SuiteCall& call) { return SubmitSupportTicket(call.manager, call.body); }
 SuiteReply ProviderRequest(const SuiteCall& call) { return SubmitProviderRequest(call.manager, call.body); }
 SuiteReply ErrorReport(const SuiteCall& call) { return SubmitErrorReport(call.manager, call.body); }
+SuiteReply PaystackChargeRoute(const SuiteCall& call) { return StartPaystackPayment(call.manager, call.body); }
+SuiteReply PaystackVerifyRoute(const SuiteCall& call) { return PollPaystackPayment(call.manager, call.query); }
+SuiteReply PayPalCreateRoute(const SuiteCall& call) { return StartPayPalPayment(call.manager, call.body); }
+SuiteReply PayPalVerifyRoute(const SuiteCall& call) { return PollPayPalPayment(call.manager, call.query); }
+SuiteReply PaymentReceiptRoute(const SuiteCall& call) {
+  return RecordPaymentAsReceipt(call.manager, call.body, call.recordPayment);
+}
 
 }  // namespace
 
@@ -74,6 +84,8 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
   static const std::vector<SuiteRoute> routes = {
       {"GET", "/api/kestro/rbac/config", false, RbacConfigRoute},
       {"GET", "/api/kestro/info", false, Info},
+      {"GET", "/api/kestro/customer-paystack/verify", false, PaystackVerifyRoute},
+      {"GET", "/api/kestro/customer-paypal/verify", false, PayPalVerifyRoute},
       {"GET", "/api/kestro/sync/ping", false, SyncPing},
       {"GET", "/api/kestro/backup/status", false, BackupStatusRoute},
       {"GET", "/api/kestro/backup/download", false, BackupDownloadRoute},
@@ -85,6 +97,9 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/open-url", true, OpenUrl},
       {"POST", "/api/kestro/support-ticket", true, SupportTicket},
       {"POST", "/api/kestro/integrations", true, Integrations},
+      {"POST", "/api/kestro/customer-paystack/charge", true, PaystackChargeRoute},
+      {"POST", "/api/kestro/customer-paypal/create", true, PayPalCreateRoute},
+      {"POST", "/api/kestro/customer-payment/receipt", true, PaymentReceiptRoute},
       {"POST", "/api/kestro/notify", true, NotifyRoute},
       {"POST", "/api/kestro/backup/config", true, BackupConfigRoute},
       {"POST", "/api/kestro/backup/pick-folder", true, BackupPickFolderRoute},

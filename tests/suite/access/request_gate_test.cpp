@@ -73,6 +73,14 @@ TEST_F(RequestGateTest, DecidesEachRequestByTheRulesInOrder) {
       {"POST", "/api/Receipt-Preview", "accountant", kReadOnly},  // the look-only test is case-sensitive
       {"PATCH", "/api/unit", "viewer", kAllow},
       {"GET", "/api/kestro/info/extra", "viewer", kAllow},
+      // Taking a payment and recording it need the right to create, like any receipt; watching it is reading.
+      {"POST", "/api/kestro/customer-paystack/charge", "cashier", kAllow},
+      {"POST", "/api/kestro/customer-paypal/create", "accountant", kReadOnly},
+      {"POST", "/api/kestro/customer-payment/receipt", "cashier", kAllow},
+      {"POST", "/api/kestro/customer-payment/receipt", "accountant", kReadOnly},
+      {"POST", "/api/kestro/customer-payment/receipt", "", kSignIn},
+      {"GET", "/api/kestro/customer-paystack/verify", "viewer", kAllow},
+      {"GET", "/api/kestro/customer-paypal/verify", "", kAllow},
   };
   for (const Case& c : cases) {
     GateDecision decision = Decide(c.method, c.path, c.who);

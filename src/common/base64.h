@@ -1,0 +1,11 @@
+#pragma once
+// Base64 (RFC 4648, standard alphabet, with padding, no line breaks).
+
+#include <string>
+#include <string_view>
+
+namespace kodiva {
+
+std::string Base64Encode(std::string_view bytes);
+
+}  // namespace kodiva
