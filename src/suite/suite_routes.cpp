@@ -9,9 +9,12 @@
 #include "suite/access/access_control.h"
 #include "suite/business_customers.h"
 #include "suite/devices/notifications.h"
+#include "suite/devices/printers.h"
 #include "suite/info_document.h"
 #include "suite/integrations.h"
 #include "suite/messages.h"
+#include "suite/messaging/messaging_send.h"
+#include "suite/messaging/modem.h"
 #include "suite/open_url.h"
 #include "suite/suite_reply.h"
 #include "suite/suite_router.h"
@@ -62,12 +65,20 @@ SuiteReply Integrations(const SuiteCall& call) {
 
 SuiteReply NotifyRoute(const SuiteCall& call) { return HandleNotify(call.manager, call.body); }
 
+SuiteReply HardwareScan(const SuiteCall& call) { return ScanHardware(call.manager); }
+SuiteReply HardwarePrint(const SuiteCall& call) { return PrintText(call.manager, call.body); }
+SuiteReply CashDrawer(const SuiteCall& call) { return OpenCashDrawer(call.manager, call.body); }
+SuiteReply SmsSend(const SuiteCall& call) { return HandleSmsSend(call.manager, call.body); }
+SuiteReply MessagingSend(const SuiteCall& call) { return HandleMessagingSend(call.manager, call.body); }
+
 }  // namespace
 
 const std::vector<SuiteRoute>& SuiteRoutes() {
   static const std::vector<SuiteRoute> routes = {
       {"GET", "/api/kestro/rbac/config", false, RbacConfigRoute},
       {"GET", "/api/kestro/info", false, Info},
+      {"GET", "/api/kestro/hardware/scan", false, HardwareScan},
+      {"POST", "/api/kestro/hardware/scan", false, HardwareScan},
       {"GET", "/api/kestro/sync/ping", false, SyncPing},
       {"GET", "/api/kestro/business-profile", false, BusinessProfile},
       {"GET", "/api/kestro/customers", false, Customers},
@@ -76,9 +87,13 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/restart-update", false, RestartUpdate},
       {"POST", "/api/kestro/open-url", true, OpenUrl},
       {"POST", "/api/kestro/integrations", true, Integrations},
+      {"POST", "/api/kestro/hardware/print", true, HardwarePrint},
+      {"POST", "/api/kestro/sms/send", true, SmsSend},
       {"POST", "/api/kestro/notify", true, NotifyRoute},
       {"POST", "/api/kestro/business-profile", true, BusinessProfile},
       {"POST", "/api/kestro/customers", true, Customers},
+      {"POST", "/api/kestro/messaging/send", true, MessagingSend},
+      {"POST", "/api/kestro/hardware/cash-drawer", true, CashDrawer},
       {"POST", "/api/kestro/rbac/login", true, SignInRoute},
       {"POST", "/api/kestro/rbac/logout", true, SignOutRoute},
       {"POST", "/api/kestro/rbac/save", true, SaveAccessControlRoute},
