@@ -18,6 +18,7 @@
 #include "app/desktop_shell.h"
 #include "ledger/zidi_db.h"
 #include "platform/executable_folder.h"
+#include "suite/messaging/outbox_sender.h"
 #include "suite/suite_router.h"
 
 namespace {
@@ -61,9 +62,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto apiThread = std::make_unique<TZidiApiThread>(MakeLedgerRoutes(*ledger, appDir), appDir, line.port);
+  auto suite = MakeKestroSuite(appDir, folders.uiDir, line.port);
+  auto apiThread = std::make_unique<TZidiApiThread>(
+      MakeLedgerRoutes(*ledger, appDir, MakeOutboxSender(suite->Manager())), appDir, line.port);
   apiThread->SetUiFolder(folders.uiDir);
-  apiThread->SetSuiteRouter(MakeKestroSuite(appDir, folders.uiDir, line.port));
+  apiThread->SetSuiteRouter(std::move(suite));
   try {
     apiThread->Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
