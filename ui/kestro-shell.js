@@ -8,6 +8,8 @@ const Suite = (() => {
     { screen: 'settings-customers', label: 'Customers', icon: 'users' },
     { screen: 'settings-integrations', label: 'Integrations', icon: 'plug' },
     { screen: 'settings-notifications', label: 'Notifications', icon: 'bell' },
+    { screen: 'settings-messages', label: 'Messages', icon: 'envelope' },
+    { screen: 'settings-devices', label: 'Devices', icon: 'print' },
     { screen: 'settings-about', label: 'About', icon: 'info' },
     { screen: 'settings-staff', label: 'Staff & access', icon: 'lock' },
   ];

@@ -118,7 +118,7 @@ describe('staff access', () => {
     await page.click('#navSettings a');
     await page.waitForSelector('#screen-settings-customers:not([hidden])');
     const tabs = await page.$$eval('#screen-settings-customers [data-settings-tabs] a', (a) => a.map((x) => x.lastChild.textContent));
-    assert.deepEqual(tabs, ['Customers']);
+    assert.deepEqual(tabs, ['Customers', 'Devices']);  // the cashier's suite tabs: customers and hardware
     assert.ok(await page.isHidden('#screen-settings-customers [data-needs="canDelete"]'));
     await screenshot(page, 'staff-cashier-desktop');
 
