@@ -15,7 +15,7 @@ const Access = (() => {
   const tabNames = {
     settings: 'business', 'settings-customers': 'customers', 'settings-integrations': 'integrations',
     'settings-notifications': 'notifications', 'settings-backups': 'backups', 'settings-about': 'about',
-    'settings-support': 'support',
+    'settings-support': 'support', 'settings-messages': 'messaging', 'settings-devices': 'hardware',
   };
   const texts = {
     pinDigits: 'Please enter a PIN of 4 to 8 digits.',

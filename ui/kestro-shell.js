@@ -1,6 +1,6 @@
 'use strict';
-// The suite's screens under Settings: business details, customers, integrations, notifications,
-// backups, About and Support. The page loads this script after its own screens and before it starts, so the screens
+// The suite's screens under Settings: business details, customers, taking a payment, integrations,
+// notifications, messages, devices, backups, About and Support. The page loads this script after its own screens and before it starts, so the screens
 // below join the one navigation; without this script the Settings entry stays hidden.
 const Suite = (() => {
   const tabs = [
@@ -9,6 +9,8 @@ const Suite = (() => {
     { screen: 'settings-payments', label: 'Take a payment', icon: 'money' },
     { screen: 'settings-integrations', label: 'Integrations', icon: 'plug' },
     { screen: 'settings-notifications', label: 'Notifications', icon: 'bell' },
+    { screen: 'settings-messages', label: 'Messages', icon: 'envelope' },
+    { screen: 'settings-devices', label: 'Devices', icon: 'print' },
     { screen: 'settings-backups', label: 'Backups', icon: 'save' },
     { screen: 'settings-about', label: 'About', icon: 'info' },
     { screen: 'settings-support', label: 'Support', icon: 'lifeRing' },

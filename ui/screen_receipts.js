@@ -61,6 +61,7 @@ App.register('receipts', (() => {
     total.hidden = !totalText;
     Docs.show(document.getElementById('rcOfficial'), officialHTML || '', 'receipt', `Official receipt ${receiptNo}`);
     Docs.show(document.getElementById('rcThermal'), thermal || '', 'thermal', `80 mm receipt ${receiptNo}`);
+    document.getElementById('rcThermal').dataset.text = thermal || '';  // for printing on the receipt printer directly
     requestAnimationFrame(() => section.scrollIntoView({ block: 'start', behavior: 'smooth' }));
   }
 

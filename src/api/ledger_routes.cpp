@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "api/json_reply.h"
+#include "api/messages.h"
 #include "api/state_document.h"
 #include "api/text_limits.h"
 #include "common/json_read.h"
@@ -42,7 +44,8 @@ void WriteLines(const std::string& path, const std::string& text) {
 
 class TZidiLedgerRoutes : public LedgerRouter {
  public:
-  TZidiLedgerRoutes(TZidiDB& db, std::string appDir) : db_(db), appDir_(std::move(appDir)) {}
+  TZidiLedgerRoutes(TZidiDB& db, std::string appDir, OutboxSender sendSms)
+      : db_(db), appDir_(std::move(appDir)), sendSms_(std::move(sendSms)) {}
 
   std::string StateJson() override { return BuildStateJson(db_); }
 
@@ -257,6 +260,35 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return ordered_json{{"ok", true}, {"dispatched", db_.DispatchOutbox()}};
   }
 
+  // Sends the queued messages one by one, each outside the request lock, and marks each one
+  // sent as soon as it went, so a message is never sent twice; a failed one stays queued.
+  ordered_json SendOutbox(const JsonBody&) {
+    if (!sendSms_) return RefusalJson(msg::kOutboxSendUnavailable);
+    std::unique_lock sending(outboxSending_, std::try_to_lock);
+    if (!sending) return RefusalJson(msg::kOutboxSendBusy);
+    std::vector<TOutboxMessage> queued = db_.QueuedOutbox();
+    ordered_json rows = ordered_json::array();
+    std::size_t sent = 0;
+    for (const TOutboxMessage& message : queued) {
+      OutboxSendResult result;
+      RunUnlocked([&] { result = sendSms_(message.recipientPhone, message.messageBody); });
+      if (result.sent) {
+        db_.MarkOutboxSent(message.id);
+        ++sent;
+      }
+      rows.push_back({{"id", message.id},
+                      {"unitCode", message.unitCode},
+                      {"recipient", message.recipientPhone},
+                      {"sent", result.sent},
+                      {"error", result.sent ? "" : result.error}});
+    }
+    return ordered_json{{"ok", true},
+                        {"sent", sent},
+                        {"failed", queued.size() - sent},
+                        {"message", msg::OutboxSent(sent, queued.size())},
+                        {"results", std::move(rows)}};
+  }
+
   ordered_json ReportPreview(const JsonBody& r) {
     std::string kind = r.Text("kind", "summary");
     std::int32_t unitId = r.Integer("unitID", 1);
@@ -362,6 +394,8 @@ class TZidiLedgerRoutes : public LedgerRouter {
 
   TZidiDB& db_;
   std::string appDir_;
+  OutboxSender sendSms_;
+  std::mutex outboxSending_;  // one "send now" at a time: two would send the same rows
   // Read and written only under the request lock, which the import gives way on between its transactions.
   int importsRunning_ = 0;
   TImportProgress importProgress_;
@@ -378,6 +412,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
       {"/api/assign-unmatched", true, [this](const JsonBody& r) { return AssignUnmatched(r); }},
       {"/api/template", false, [this](const JsonBody& r) { return Template(r); }},
       {"/api/dispatch-sms", false, [this](const JsonBody& r) { return DispatchSms(r); }},
+      {"/api/send-outbox", false, [this](const JsonBody& r) { return SendOutbox(r); }},
       {"/api/report-preview", true, [this](const JsonBody& r) { return ReportPreview(r); }},
       {"/api/zidi-expense", true, [this](const JsonBody& r) { return Expense(r); }},
       {"/api/deposit-settle", true, [this](const JsonBody& r) { return DepositSettle(r); }},
@@ -401,10 +436,10 @@ std::string ExportFileKind(const std::string& kind) {
   return safe.empty() ? "summary" : safe;
 }
 
-std::unique_ptr<LedgerRouter> MakeLedgerRoutes(TZidiDB& db, const std::string& appDir) {
+std::unique_ptr<LedgerRouter> MakeLedgerRoutes(TZidiDB& db, const std::string& appDir, OutboxSender sendSms) {
   std::string folder = appDir;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  return std::make_unique<TZidiLedgerRoutes>(db, folder);
+  return std::make_unique<TZidiLedgerRoutes>(db, folder, std::move(sendSms));
 }
 
 }  // namespace kodiva

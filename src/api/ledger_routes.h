@@ -10,7 +10,8 @@ namespace kodiva {
 
 class TZidiDB;
 
-std::unique_ptr<LedgerRouter> MakeLedgerRoutes(TZidiDB& db, const std::string& appDir);
+// sendSms delivers the outbox's "send now"; without it the outbox can only be released.
+std::unique_ptr<LedgerRouter> MakeLedgerRoutes(TZidiDB& db, const std::string& appDir, OutboxSender sendSms = {});
 
 // The report kind as it may appear in an export file name: letters, digits, "-" and "_"
 // only, so a kind cannot lead the file out of the exports folder; "summary" when empty.

@@ -11,6 +11,12 @@ inline std::string TextTooLong(const std::string& what, std::size_t limit) {
   return "Please shorten the " + what + " to at most " + std::to_string(limit) + " characters.";
 }
 
+inline constexpr const char* kOutboxSendBusy = "The SMS outbox is already being sent. Try again in a moment.";
+inline constexpr const char* kOutboxSendUnavailable = "SMS sending is not set up on this computer.";
+inline std::string OutboxSent(std::size_t sent, std::size_t total) {
+  return "Sent " + std::to_string(sent) + " of " + std::to_string(total) + " queued SMS.";
+}
+
 }  // namespace kodiva::msg
 
 namespace kodiva::server_text {

@@ -47,15 +47,35 @@ class LedgerRouter {
   // Set by the API thread: a long route calls it between its steps to let the requests
   // waiting for the lock run, and holds the lock again when it returns.
   void SetGiveWay(std::function<void()> giveWay) { giveWay_ = std::move(giveWay); }
+  // Set by the API thread: runs work with the lock released and holds it again before
+  // returning, so a call to an outside service does not hold up every ledger request.
+  void SetRunUnlocked(std::function<void(const std::function<void()>&)> runUnlocked) {
+    runUnlocked_ = std::move(runUnlocked);
+  }
 
  protected:
   void GiveWay() {
     if (giveWay_) giveWay_();
   }
+  void RunUnlocked(const std::function<void()>& work) {
+    if (runUnlocked_)
+      runUnlocked_(work);
+    else
+      work();
+  }
 
  private:
   std::function<void()> giveWay_;
+  std::function<void(const std::function<void()>&)> runUnlocked_;
 };
+
+// Sends one SMS of the ledger's outbox through the configured SMS path; error is the
+// sentence shown beside the message when it was not sent.
+struct OutboxSendResult {
+  bool sent = false;
+  std::string error;
+};
+using OutboxSender = std::function<OutboxSendResult(const std::string& phone, const std::string& message)>;
 
 // The suite's routes, offered every request first.
 struct SuiteReply {

@@ -16,7 +16,17 @@ TZidiApiThread::TZidiApiThread(std::unique_ptr<LedgerRouter> ledger, std::string
       localAddresses_(LocalIPv4Addresses()) {
   if (appDir_.empty() || appDir_.back() != '/') appDir_ += '/';
   uiDir_ = appDir_ + "ui/";
-  if (ledger_) ledger_->SetGiveWay([this] { requestLock_.GiveWay(); });
+  if (ledger_) {
+    ledger_->SetGiveWay([this] { requestLock_.GiveWay(); });
+    ledger_->SetRunUnlocked([this](const std::function<void()>& work) {
+      requestLock_.unlock();
+      struct Retake {
+        TurnLock& lock;
+        ~Retake() { lock.lock(); }
+      } retake{requestLock_};
+      work();
+    });
+  }
 }
 
 void TZidiApiThread::SetUiFolder(std::string uiDir) {

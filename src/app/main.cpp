@@ -18,6 +18,7 @@
 #include "app/desktop_shell.h"
 #include "ledger/zidi_db.h"
 #include "platform/executable_folder.h"
+#include "suite/messaging/outbox_sender.h"
 #include "suite/suite_router.h"
 
 namespace {
@@ -64,11 +65,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto apiThread = std::make_unique<TZidiApiThread>(MakeLedgerRoutes(*ledger, appDir), appDir, line.port);
-  apiThread->SetUiFolder(folders.uiDir);
   // An update restarts the program as it was started.
   TUpdateTarget updateTarget{ExecutablePath(), arguments, InstalledFromPackage()};
-  apiThread->SetSuiteRouter(MakeKestroSuite(appDir, folders.uiDir, line.port, std::move(updateTarget)));
+  auto suite = MakeKestroSuite(appDir, folders.uiDir, line.port, std::move(updateTarget));
+  auto apiThread = std::make_unique<TZidiApiThread>(
+      MakeLedgerRoutes(*ledger, appDir, MakeOutboxSender(suite->Manager())), appDir, line.port);
+  apiThread->SetUiFolder(folders.uiDir);
+  apiThread->SetSuiteRouter(std::move(suite));
   try {
     apiThread->Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(80));

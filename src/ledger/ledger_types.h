@@ -75,4 +75,12 @@ struct TPaybillImportNotes {
   std::vector<TSkippedStatementRow> skipped;
 };
 
+// One message of the SMS outbox.
+struct TOutboxMessage {
+  std::int64_t id = 0;
+  std::string recipientPhone;
+  std::string unitCode;
+  std::string messageBody;
+};
+
 }  // namespace kodiva

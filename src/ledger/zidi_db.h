@@ -149,6 +149,10 @@ class TZidiDB {
                      double& netRefund, std::int32_t& settlementId, std::string& errorMessage);
   // Marks every queued message sent and returns how many; a database error propagates.
   std::int32_t DispatchOutbox();
+  // The queued messages, oldest first, for sending one by one.
+  std::vector<TOutboxMessage> QueuedOutbox();
+  // Marks one message sent if it is still queued; false when it was not (released meanwhile).
+  bool MarkOutboxSent(std::int64_t id);
 
   // Portfolio summary (summary.cpp). Reads only; a database error propagates.
   TPortfolioSummary GetSummary();

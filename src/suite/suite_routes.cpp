@@ -10,9 +10,12 @@
 #include "suite/backup/backup_routes.h"
 #include "suite/business_customers.h"
 #include "suite/devices/notifications.h"
+#include "suite/devices/printers.h"
 #include "suite/info_document.h"
 #include "suite/integrations.h"
 #include "suite/messages.h"
+#include "suite/messaging/messaging_send.h"
+#include "suite/messaging/modem.h"
 #include "suite/open_url.h"
 #include "suite/payments/payment_receipt.h"
 #include "suite/payments/paypal_gateway.h"
@@ -77,6 +80,11 @@ SuiteReply PayPalVerifyRoute(const SuiteCall& call) { return PollPayPalPayment(c
 SuiteReply PaymentReceiptRoute(const SuiteCall& call) {
   return RecordPaymentAsReceipt(call.manager, call.body, call.recordPayment);
 }
+SuiteReply HardwareScan(const SuiteCall& call) { return ScanHardware(call.manager); }
+SuiteReply HardwarePrint(const SuiteCall& call) { return PrintText(call.manager, call.body); }
+SuiteReply CashDrawer(const SuiteCall& call) { return OpenCashDrawer(call.manager, call.body); }
+SuiteReply SmsSend(const SuiteCall& call) { return HandleSmsSend(call.manager, call.body); }
+SuiteReply MessagingSend(const SuiteCall& call) { return HandleMessagingSend(call.manager, call.body); }
 
 }  // namespace
 
@@ -86,6 +94,8 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"GET", "/api/kestro/info", false, Info},
       {"GET", "/api/kestro/customer-paystack/verify", false, PaystackVerifyRoute},
       {"GET", "/api/kestro/customer-paypal/verify", false, PayPalVerifyRoute},
+      {"GET", "/api/kestro/hardware/scan", false, HardwareScan},
+      {"POST", "/api/kestro/hardware/scan", false, HardwareScan},
       {"GET", "/api/kestro/sync/ping", false, SyncPing},
       {"GET", "/api/kestro/backup/status", false, BackupStatusRoute},
       {"GET", "/api/kestro/backup/download", false, BackupDownloadRoute},
@@ -100,6 +110,8 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/customer-paystack/charge", true, PaystackChargeRoute},
       {"POST", "/api/kestro/customer-paypal/create", true, PayPalCreateRoute},
       {"POST", "/api/kestro/customer-payment/receipt", true, PaymentReceiptRoute},
+      {"POST", "/api/kestro/hardware/print", true, HardwarePrint},
+      {"POST", "/api/kestro/sms/send", true, SmsSend},
       {"POST", "/api/kestro/notify", true, NotifyRoute},
       {"POST", "/api/kestro/backup/config", true, BackupConfigRoute},
       {"POST", "/api/kestro/backup/pick-folder", true, BackupPickFolderRoute},
@@ -109,6 +121,8 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/customers", true, Customers},
       {"POST", "/api/kestro/provider-request", true, ProviderRequest},
       {"POST", "/api/kestro/error-report", true, ErrorReport},
+      {"POST", "/api/kestro/messaging/send", true, MessagingSend},
+      {"POST", "/api/kestro/hardware/cash-drawer", true, CashDrawer},
       {"POST", "/api/kestro/rbac/login", true, SignInRoute},
       {"POST", "/api/kestro/rbac/logout", true, SignOutRoute},
       {"POST", "/api/kestro/rbac/save", true, SaveAccessControlRoute},

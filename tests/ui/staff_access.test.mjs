@@ -118,7 +118,7 @@ describe('staff access', () => {
     await page.click('#navSettings a');
     await page.waitForSelector('#screen-settings-customers:not([hidden])');
     const tabs = await page.$$eval('#screen-settings-customers [data-settings-tabs] a', (a) => a.map((x) => x.lastChild.textContent));
-    assert.deepEqual(tabs, ['Customers', 'Take a payment']);  // a cashier takes payments as receipts
+    assert.deepEqual(tabs, ['Customers', 'Take a payment', 'Devices']);  // a cashier takes payments and uses the hardware
     assert.ok(await page.isHidden('#screen-settings-customers [data-needs="canDelete"]'));
     await screenshot(page, 'staff-cashier-desktop');
 

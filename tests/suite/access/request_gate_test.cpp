@@ -69,6 +69,14 @@ TEST_F(RequestGateTest, DecidesEachRequestByTheRulesInOrder) {
       {"POST", "/api/receipt-preview", "accountant", kAllow},
       {"POST", "/api/kestro/hardware/scan", "viewer", kAllow},
       {"POST", "/api/kestro/notify", "viewer", kAllow},
+      // Sending messages, printing and sending the SMS outbox create records elsewhere: a write right is needed.
+      {"POST", "/api/kestro/messaging/send", "cashier", kAllow},
+      {"POST", "/api/kestro/messaging/send", "accountant", kReadOnly},
+      {"POST", "/api/kestro/sms/send", "viewer", kReadOnly},
+      {"POST", "/api/kestro/hardware/print", "cashier", kAllow},
+      {"POST", "/api/kestro/hardware/cash-drawer", "viewer", kReadOnly},
+      {"POST", "/api/send-outbox", "accountant", kReadOnly},
+      {"GET", "/api/kestro/hardware/scan", "viewer", kAllow},
       {"POST", "/api/receipt", "accountant", kReadOnly},
       {"POST", "/api/Receipt-Preview", "accountant", kReadOnly},  // the look-only test is case-sensitive
       {"PATCH", "/api/unit", "viewer", kAllow},
