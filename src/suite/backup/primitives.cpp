@@ -70,12 +70,6 @@ bool HexDigestEquals(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
-std::string Base64Encode(std::string_view bytes) {
-  Base64StreamEncoder encoder;
-  std::string text = encoder.Update(bytes);
-  return text + encoder.Final();
-}
-
 std::optional<Bytes> Base64Decode(std::string_view text) {
   static const std::array<int, 256> kValues = Base64Values();
   Bytes out;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/base64.h"
+
 namespace kodiva {
 
 using Bytes = std::string;  // raw bytes
@@ -33,7 +35,6 @@ std::optional<Bytes> HexToBytes(std::string_view text);
 // does not depend on where they differ.
 bool HexDigestEquals(std::string_view a, std::string_view b);
 
-std::string Base64Encode(std::string_view bytes);
 // Lenient: surrounding white space trimmed, characters outside the alphabet (line breaks,
 // spaces) skipped; an empty text gives no bytes. Nothing when what remains is not Base64.
 std::optional<Bytes> Base64Decode(std::string_view text);

@@ -1,7 +1,6 @@
 #include "suite/messaging/provider_requests.h"
 
-#include <openssl/evp.h>
-
+#include "common/base64.h"
 #include "common/json_read.h"
 #include "common/text.h"
 #include "suite/messaging/messages.h"
@@ -46,7 +45,7 @@ ProviderPlan Call(std::string url, std::string body, bool form, std::vector<std:
 }
 
 std::string BasicAuth(const std::string& user, const std::string& secret) {
-  return "Authorization: Basic " + Base64(user + ":" + secret);
+  return "Authorization: Basic " + Base64Encode(user + ":" + secret);
 }
 
 std::string Bearer(const std::string& token) { return "Authorization: Bearer " + token; }
@@ -69,14 +68,6 @@ std::string WhatsAppAddress(const std::string& number, const std::string& otherw
 std::string JsonInside(const std::string& text) {
   std::string quoted = ordered_json(text).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
   return quoted.substr(1, quoted.size() - 2);
-}
-
-std::string Base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(written));
-  return out;
 }
 
 ProviderPlan PlanSms(const std::string& provider, const ordered_json& config, const std::string& recipient,

@@ -37,7 +37,5 @@ ProviderPlan PlanWhatsApp(const std::string& provider, const ordered_json& confi
 
 // The text as the inside of a JSON string (UTF-8 kept, invalid bytes replaced).
 std::string JsonInside(const std::string& text);
-// Standard Base64 without line breaks.
-std::string Base64(const std::string& bytes);
 
 }  // namespace kodiva
