@@ -56,6 +56,8 @@ class SuiteRouter {
                                   const std::string& body, SuiteReply& reply) = 0;
   // The body limit of a suite route at path; nothing for paths the suite does not serve.
   virtual std::optional<std::uint64_t> BodyLimit(const std::string& path) const { return std::nullopt; }
+  // Told the port the server listens on once it does (a higher one when the preferred was taken).
+  virtual void Listening(std::uint16_t port) {}
 };
 
 }  // namespace kodiva
