@@ -5,6 +5,7 @@
 #include "suite/messages.h"
 #include "suite/shell_assets.h"
 #include "suite/suite_reply.h"
+#include "suite/sync/team_sync.h"
 
 namespace kodiva {
 
@@ -56,6 +57,7 @@ std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, c
   auto suite = std::make_unique<TKestroSuiteRouter>(
       std::make_unique<TKestroManager>(suite_msg::kAppSlug, suite_msg::kAppName, appDir, port));
   suite->Manager().SetUiDir(uiDir);
+  InstallTeamSync(suite->Manager());
   suite->Manager().StartSyncThread();
   return suite;
 }

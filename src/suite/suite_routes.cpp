@@ -16,6 +16,7 @@
 #include "suite/suite_reply.h"
 #include "suite/suite_router.h"
 #include "suite/suite_text.h"
+#include "suite/sync/team_sync.h"
 
 namespace kodiva {
 
@@ -69,6 +70,7 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"GET", "/api/kestro/rbac/config", false, RbacConfigRoute},
       {"GET", "/api/kestro/info", false, Info},
       {"GET", "/api/kestro/sync/ping", false, SyncPing},
+      {"GET", "/api/kestro/sync/export", false, SyncExportRoute},
       {"GET", "/api/kestro/business-profile", false, BusinessProfile},
       {"GET", "/api/kestro/customers", false, Customers},
       {"DELETE", "/api/kestro/customers", true, Customers},  // the id may come in the body too
@@ -76,6 +78,8 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/restart-update", false, RestartUpdate},
       {"POST", "/api/kestro/open-url", true, OpenUrl},
       {"POST", "/api/kestro/integrations", true, Integrations},
+      {"POST", "/api/kestro/sync/import", true, SyncImportRoute},
+      {"POST", "/api/kestro/sync/cloud-now", true, SyncCloudNowRoute},
       {"POST", "/api/kestro/notify", true, NotifyRoute},
       {"POST", "/api/kestro/business-profile", true, BusinessProfile},
       {"POST", "/api/kestro/customers", true, Customers},
