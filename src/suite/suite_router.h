@@ -41,6 +41,7 @@ class TKestroSuiteRouter : public SuiteRouter {
 
   bool HandleSuiteRequest(const std::string& method, const std::string& path, const std::string& query,
                           const std::string& body, SuiteReply& reply) override;
+  void Listening(std::uint16_t port) override { manager_->SetServedPort(port); }
 
   TKestroManager& Manager() { return *manager_; }
 
