@@ -1,7 +1,8 @@
 'use strict';
-// The suite's screens under Settings: business details, customers, integrations, notifications and
-// About (staff access and team sync have files of their own). The page loads this script after its own screens and before it starts, so the screens
-// below join the one navigation; without this script the Settings entry stays hidden.
+// The suite's screens under Settings: business details, customers, integrations, notifications,
+// About and Support (staff access and team sync have files of their own). The page loads this
+// script after its own screens and before it starts, so the screens below join the one
+// navigation; without this script the Settings entry stays hidden.
 const Suite = (() => {
   const tabs = [
     { screen: 'settings', label: 'Business', icon: 'briefcase' },
@@ -9,6 +10,7 @@ const Suite = (() => {
     { screen: 'settings-integrations', label: 'Integrations', icon: 'plug' },
     { screen: 'settings-notifications', label: 'Notifications', icon: 'bell' },
     { screen: 'settings-about', label: 'About', icon: 'info' },
+    { screen: 'settings-support', label: 'Support', icon: 'lifeRing' },
     { screen: 'settings-staff', label: 'Staff & access', icon: 'lock' },
     { screen: 'settings-team-sync', label: 'Team sync', icon: 'refresh' },
   ];
@@ -367,6 +369,8 @@ Suite.register('settings-about', (() => {
     downloading: (u) => `Downloading version ${u.latestVersion}…`,
     ready_to_restart: (u) => `Version ${u.latestVersion} is ready. Restart Kodiva to finish updating.`,
     offline: () => 'The update server could not be reached. Kodiva will try again later.',
+    update_available: (u) => `Version ${u.latestVersion} is available, but it cannot be installed automatically. Download it from the product page.`,
+    use_package_manager: (u) => `Version ${u.latestVersion} is available. Kodiva was installed as a package: update it through your system's package manager (for example: sudo apt upgrade kodiva).`,
   };
   const contactRows = [
     ['company', 'Company'], ['headquarters', 'Headquarters'], ['website', 'Website', 'web'], ['aboutUrl', 'About us', 'web'],
@@ -481,6 +485,61 @@ Suite.register('settings-about', (() => {
     }, document.getElementById('updateOk')));
     document.getElementById('updateRestart').addEventListener('click', askRestart);
     document.getElementById('aboutLan').addEventListener('click', Suite.openExternal);
+  }
+
+  return { init, shown };
+})());
+
+// Support: a request for help or for a message provider, and the requests kept on this computer.
+Suite.register('settings-support', (() => {
+  function draw(info) {
+    const tickets = Array.isArray(info.tickets) ? info.tickets.filter((t) => t && typeof t === 'object') : [];
+    const columns = [
+      { label: 'Written', className: 'cell-tight', cell: (t) => Suite.text(t.createdAt) },
+      { label: 'Request', primary: true, className: 'cell-message', cell: (t) => Dom.h('span', { class: 'stack-tight' },
+        Dom.h('strong', { text: Suite.text(t.subject) }), Dom.h('span', { class: 'muted small', text: Suite.text(t.message) })) },
+      { label: 'Reference', className: 'cell-tight', cell: (t) => Dom.h('span', { class: 'code', text: Suite.text(t.ticketRef) }) },
+      { label: 'Status', className: 'cell-tight', cell: (t) => (t.synced === true
+        ? Dom.pill('Sent', 'ok') : Dom.pill('Waiting to send', 'warn')) },
+    ];
+    document.getElementById('ticketList').replaceChildren(Dom.table(columns, tickets, {
+      empty: 'No requests yet.', emptyIcon: 'lifeRing',
+    }));
+  }
+
+  function outcome(reply) {
+    const ref = Suite.text(reply.ticketRef);
+    return reply.synced === true
+      ? `Sent. Your reference is ${ref}.`
+      : `Kept on this computer as ${ref}; it will be sent when Kodiva is back online.`;
+  }
+
+  function submitter(path, fields) {
+    return async (form) => {
+      // Fields left empty are not sent, so the server's defaults apply (the business name of a provider request).
+      const body = {};
+      for (const key of fields) {
+        const value = Forms.value(form, key).trim();
+        if (value) body[key] = value;
+      }
+      const reply = await Api.post(path, body);
+      form.reset();
+      await Suite.load();
+      return outcome(reply);
+    };
+  }
+
+  function shown() {
+    Suite.load().then(() => Forms.say(document.getElementById('ticketError'), ''),
+      (err) => Forms.say(document.getElementById('ticketError'), Forms.messageOf(err)));
+  }
+
+  function init() {
+    Suite.onInfo(draw);
+    Forms.bind(document.getElementById('supportForm'),
+      submitter('/api/kestro/support-ticket', ['name', 'email', 'phone', 'subject', 'message']));
+    Forms.bind(document.getElementById('providerForm'),
+      submitter('/api/kestro/provider-request', ['channel', 'providerName', 'country', 'contact', 'notes', 'businessName']));
   }
 
   return { init, shown };

@@ -28,20 +28,23 @@ std::string HomeFolder() {
   return user && user->pw_dir ? user->pw_dir : "/tmp";
 }
 
-kodiva::AppFolders FoldersFor(const kodiva::CommandLine& line) {
-  std::string installFolder = kodiva::ExecutableFolder();
+bool InstalledFromPackage() {
   std::error_code ec;
-  bool installed = std::filesystem::exists(installFolder + kodiva::kPackageMarker, ec);
+  return std::filesystem::exists(kodiva::ExecutableFolder() + kodiva::kPackageMarker, ec);
+}
+
+kodiva::AppFolders FoldersFor(const kodiva::CommandLine& line) {
   const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
-  return kodiva::ResolveAppFolders(line.appDir, installFolder, installed, xdgDataHome ? xdgDataHome : "",
-                                   HomeFolder());
+  return kodiva::ResolveAppFolders(line.appDir, kodiva::ExecutableFolder(), InstalledFromPackage(),
+                                   xdgDataHome ? xdgDataHome : "", HomeFolder());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kodiva;
-  CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  CommandLine line = ParseCommandLine(arguments);
   if (!line.error.empty()) {
     std::cerr << "kodiva: " << line.error << "\nUsage: kodiva [--headless] [--port N] [--app-dir DIR]\n";
     return 2;
@@ -63,7 +66,9 @@ int main(int argc, char** argv) {
 
   auto apiThread = std::make_unique<TZidiApiThread>(MakeLedgerRoutes(*ledger, appDir), appDir, line.port);
   apiThread->SetUiFolder(folders.uiDir);
-  apiThread->SetSuiteRouter(MakeKestroSuite(appDir, folders.uiDir, line.port));
+  // An update restarts the program as it was started.
+  TUpdateTarget updateTarget{ExecutablePath(), arguments, InstalledFromPackage()};
+  apiThread->SetSuiteRouter(MakeKestroSuite(appDir, folders.uiDir, line.port, std::move(updateTarget)));
   try {
     apiThread->Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(80));

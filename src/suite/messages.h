@@ -15,6 +15,28 @@ inline std::string CheckingForUpdates(const std::string& suiteServerHost) {
   return "Checking " + suiteServerHost + " for latest updates in background...";
 }
 
+// Updates.
+inline std::string UpdateReadyTitle(const std::string& appName, const std::string& version) {
+  return appName + " Update Ready (v" + version + ")";
+}
+inline constexpr const char* kUpdateReadyBody = "Verified update downloaded in background. Restart anytime to apply.";
+
+// Support requests and error reports.
+inline constexpr const char* kSupportEmail = "support@kodiva.co.ke";
+inline constexpr const char* kProviderRequestEmail = "providers@kodiva.co.ke";
+inline constexpr const char* kTicketNeedsNameAndMessage = "Please enter your name and describe how we can help.";
+inline constexpr const char* kTicketNeedsContact = "Please include your email or WhatsApp phone so we can reply.";
+inline constexpr const char* kProviderNameNeeded = "Enter the provider name you would like us to add.";
+inline constexpr const char* kTicketsFileDamaged =
+    "The support tickets file (kestro_tickets.json) is damaged, so this request could not be kept on this computer.";
+inline constexpr const char* kSupportRequestSuffix = " In-App Support Request";
+inline constexpr const char* kDefaultErrorSection = "workspace";
+inline constexpr const char* kDefaultErrorMessage = "Unexpected display issue";
+inline std::string ErrorReportMessage(bool sent) {
+  return sent ? std::string("Our team at ") + kSupportEmail + " has been notified."
+              : std::string("Error saved locally; will notify ") + kSupportEmail + " when back online.";
+}
+
 // Shell assets.
 inline constexpr const char* kMobileCssMissing = "/* kestro-mobile-first.css not found */";
 inline constexpr const char* kShellScriptMissing = "/* kestro-shell not found */";

@@ -5,6 +5,8 @@
 #include "suite/messages.h"
 #include "suite/shell_assets.h"
 #include "suite/suite_reply.h"
+#include "suite/support/support_requests.h"
+#include "suite/updates/update_check.h"
 #include "suite/sync/team_sync.h"
 
 namespace kodiva {
@@ -52,29 +54,21 @@ bool TKestroSuiteRouter::HandleSuiteRequest(const std::string& method, const std
   return true;
 }
 
+void PlugSyncSteps(TKestroManager& manager, TUpdateTarget target) {
+  manager.SetSyncStep(SyncStep::TicketPass, RunTicketPass);
+  manager.SetSyncStep(SyncStep::UpdateCheck,
+                      [target = std::move(target)](TKestroManager& m) { RunUpdateCheck(m, target); });
+}
+
 std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, const std::string& uiDir,
-                                                    std::uint16_t port) {
+                                                    std::uint16_t port, TUpdateTarget updateTarget) {
   auto suite = std::make_unique<TKestroSuiteRouter>(
       std::make_unique<TKestroManager>(suite_msg::kAppSlug, suite_msg::kAppName, appDir, port));
   suite->Manager().SetUiDir(uiDir);
+  PlugSyncSteps(suite->Manager(), std::move(updateTarget));
   InstallTeamSync(suite->Manager());
   suite->Manager().StartSyncThread();
   return suite;
-}
-
-std::string QueryParam(const std::string& query, const std::string& name) {
-  std::string wanted = ToLower(name);
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    std::size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string piece = query.substr(start, end - start);
-    std::size_t equals = piece.find('=');
-    if (ToLower(piece.substr(0, equals)) == wanted)
-      return equals == std::string::npos ? std::string() : piece.substr(equals + 1);
-    start = end + 1;
-  }
-  return {};
 }
 
 }  // namespace kodiva

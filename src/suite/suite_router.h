@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "api/routers.h"
+#include "common/query_param.h"
 #include "suite/kestro_manager.h"
+#include "suite/updates/update_script.h"
 
 namespace kodiva {
 
@@ -49,12 +51,12 @@ class TKestroSuiteRouter : public SuiteRouter {
   std::unique_ptr<TKestroManager> manager_;
 };
 
-// The suite as the program runs it: the manager for this application folder and port,
-// with its first sync cycle on the way.
-std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, const std::string& uiDir,
-                                                    std::uint16_t port);
+// The steps of the sync cycle: the ticket pass first, the update check (for target) last.
+void PlugSyncSteps(TKestroManager& manager, TUpdateTarget target);
 
-// The value of the first query piece named name (without regard to case); not decoded.
-std::string QueryParam(const std::string& query, const std::string& name);
+// The suite as the program runs it: the manager for this application folder and port,
+// with its sync steps plugged in and its first sync cycle on the way.
+std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, const std::string& uiDir,
+                                                    std::uint16_t port, TUpdateTarget updateTarget);
 
 }  // namespace kodiva

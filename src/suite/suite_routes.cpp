@@ -16,6 +16,7 @@
 #include "suite/suite_reply.h"
 #include "suite/suite_router.h"
 #include "suite/suite_text.h"
+#include "suite/support/support_requests.h"
 #include "suite/sync/team_sync.h"
 
 namespace kodiva {
@@ -63,6 +64,10 @@ SuiteReply Integrations(const SuiteCall& call) {
 
 SuiteReply NotifyRoute(const SuiteCall& call) { return HandleNotify(call.manager, call.body); }
 
+SuiteReply SupportTicket(const SuiteCall& call) { return SubmitSupportTicket(call.manager, call.body); }
+SuiteReply ProviderRequest(const SuiteCall& call) { return SubmitProviderRequest(call.manager, call.body); }
+SuiteReply ErrorReport(const SuiteCall& call) { return SubmitErrorReport(call.manager, call.body); }
+
 }  // namespace
 
 const std::vector<SuiteRoute>& SuiteRoutes() {
@@ -77,12 +82,15 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/check-update", false, CheckUpdate},
       {"POST", "/api/kestro/restart-update", false, RestartUpdate},
       {"POST", "/api/kestro/open-url", true, OpenUrl},
+      {"POST", "/api/kestro/support-ticket", true, SupportTicket},
       {"POST", "/api/kestro/integrations", true, Integrations},
       {"POST", "/api/kestro/sync/import", true, SyncImportRoute},
       {"POST", "/api/kestro/sync/cloud-now", true, SyncCloudNowRoute},
       {"POST", "/api/kestro/notify", true, NotifyRoute},
       {"POST", "/api/kestro/business-profile", true, BusinessProfile},
       {"POST", "/api/kestro/customers", true, Customers},
+      {"POST", "/api/kestro/provider-request", true, ProviderRequest},
+      {"POST", "/api/kestro/error-report", true, ErrorReport},
       {"POST", "/api/kestro/rbac/login", true, SignInRoute},
       {"POST", "/api/kestro/rbac/logout", true, SignOutRoute},
       {"POST", "/api/kestro/rbac/save", true, SaveAccessControlRoute},

@@ -1,6 +1,6 @@
 // Starts the real Kodiva executable on a temporary application folder and drives Debian's
 // Chromium through playwright-core. Screenshots go to build/ui-screenshots/.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -14,7 +14,7 @@ export const screenshotDir = path.join(repoRoot, 'build', 'ui-screenshots');
 export const desktop = { width: 1340, height: 840 };
 export const phone = { width: 390, height: 844 };
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.unref();
@@ -27,8 +27,11 @@ function freePort() {
 }
 
 // Copies the built interface into a fresh application folder and starts the server on it.
-// `env` adds to the server's environment (a PATH with fake helper programs, for instance).
-export async function startKodiva({ env } = {}) {
+// `env` adds to the server's environment (a PATH with fake helper programs, a suite server
+// address); without one, the suite server is a loopback port where nobody listens.
+// `ownExecutable` runs a copy of the program from the application folder, for tests whose
+// update may replace the executable when the program stops.
+export async function startKodiva({ env, ownExecutable } = {}) {
   const exe = path.join(repoRoot, 'dist', 'kodiva');
   const ui = path.join(repoRoot, 'dist', 'ui');
   if (!fs.existsSync(exe) || !fs.existsSync(path.join(ui, 'index.html'))) {
@@ -36,10 +39,17 @@ export async function startKodiva({ env } = {}) {
   }
   const appDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kodiva-ui-'));
   fs.cpSync(ui, path.join(appDir, 'ui'), { recursive: true });
+  let program = exe;
+  if (ownExecutable) {
+    program = path.join(appDir, 'kodiva');
+    fs.copyFileSync(exe, program);
+    fs.chmodSync(program, 0o755);
+  }
   const port = await freePort();
-  const child = spawn(exe, ['--headless', '--port', String(port), '--app-dir', appDir], {
+  const offline = { KESTRO_API_BASE: `http://127.0.0.1:${await freePort()}` };
+  const child = spawn(program, ['--headless', '--port', String(port), '--app-dir', appDir], {
     stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, ...env },
+    env: { ...process.env, ...offline, ...env },
   });
   let output = '';
   const url = await new Promise((resolve, reject) => {
@@ -70,6 +80,40 @@ export async function startKodiva({ env } = {}) {
     fs.rmSync(appDir, { recursive: true, force: true });
   }
   return { url: base, appDir, stop };
+}
+
+// The real kestro-suite-server on a free port over a fresh data folder, and its operator commands.
+export async function startSuiteServer(port) {
+  const exe = path.join(repoRoot, 'build', 'kestro-suite-server');
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kodiva-suite-'));
+  const child = spawn(exe, ['--port', String(port ?? 0), '--data', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  const listening = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('kestro-suite-server did not start:\n' + output)), 20000);
+    child.stdout.on('data', (chunk) => {
+      output += chunk.toString();
+      const m = output.match(/listening on port (\d+)/);
+      if (m) {
+        clearTimeout(timer);
+        resolve(Number(m[1]));
+      }
+    });
+    child.stderr.on('data', (chunk) => { output += chunk.toString(); });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`kestro-suite-server exited with ${code}:\n${output}`));
+    });
+  });
+  const command = (args) => execFileSync(exe, [...args, '--data', dataDir], { encoding: 'utf8' });
+  async function stop() {
+    if (child.exitCode === null) {
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGTERM');
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+    }
+    fs.rmSync(dataDir, { recursive: true, force: true });
+  }
+  return { url: `http://127.0.0.1:${listening}`, port: listening, command, stop };
 }
 
 export async function launchBrowser() {

@@ -5,6 +5,7 @@
 
 #include "common/clock.h"
 #include "common/json_read.h"
+#include "common/query_param.h"
 #include "common/text.h"
 #include "platform/http_client.h"
 #include "suite/integrations.h"

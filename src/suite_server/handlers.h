@@ -1,0 +1,22 @@
+#pragma once
+// The suite server's route handlers; ServerRoutes() lists them.
+
+#include "suite_server/server_routes.h"
+
+namespace kodiva::suite_host {
+
+// GET /api/suite/{app}/update-manifest?os=OS&current=V
+void UpdateManifest(const TServerCall& call, HttpResponse& response);
+// GET /api/suite/{app}/download/{os}/{version}: the published file's bytes.
+void DownloadRelease(const TServerCall& call, HttpResponse& response);
+// POST /api/suite/support-ticket
+void SupportTicket(const TServerCall& call, HttpResponse& response);
+// POST /api/suite/error-report
+void ErrorReport(const TServerCall& call, HttpResponse& response);
+// GET /health
+void Health(const TServerCall& call, HttpResponse& response);
+
+// The request's body as a JSON object; TInvalidInput otherwise.
+nlohmann::ordered_json BodyObject(const HttpRequest& request);
+
+}  // namespace kodiva::suite_host

@@ -1,0 +1,68 @@
+#pragma once
+// The suite server's storage: one SQLite database under the data folder, and the published
+// release files beside it in releases/. Safe to use from several request threads at once.
+
+#include <cstdint>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/sqlite.h"
+
+namespace kodiva::suite_host {
+
+using ordered_json = nlohmann::ordered_json;
+
+inline constexpr const char* kDatabaseName = "suite.sqlite3";
+inline constexpr const char* kReleasesFolder = "releases";
+
+struct TRelease {
+  std::string appSlug, os, version, releaseNotes, fileName, sha256, publishedAt;
+  std::int64_t sizeBytes = 0;
+};
+
+// A ticket as received: the identity members, the sender's texts, and the reference and
+// time the application kept locally when it sends a ticket again.
+struct TTicket {
+  std::string appSlug, appName, appVersion, os, machineId;
+  std::string name, email, phone, subject, message;
+  std::string clientRef, clientCreatedAt;
+};
+
+struct TErrorReport {
+  std::string appSlug, appName, appVersion, os, machineId;
+  std::string section, errorMessage, errorStack, url, userAgent;
+};
+
+class TSuiteStore {
+ public:
+  // Creates the data folder, the releases folder and the database with its schema.
+  explicit TSuiteStore(const std::string& dataDir);
+
+  const std::string& DataDir() const { return dataDir_; }  // ends in "/"
+  std::string ReleaseFilePath(const std::string& fileName) const;
+
+  // Stores a copy of the file and its digest; publishing a version again replaces it.
+  TRelease PublishRelease(const std::string& appSlug, const std::string& os, const std::string& version,
+                          const std::string& sourceFile, const std::string& releaseNotes);
+  // The newest version published for the app and system (by version order, not by date).
+  std::optional<TRelease> LatestRelease(const std::string& appSlug, const std::string& os);
+  std::optional<TRelease> FindRelease(const std::string& appSlug, const std::string& os, const std::string& version);
+
+  // The ticket's reference. A ticket sent again (same machine, local reference, local time
+  // and message) keeps the reference it got the first time and is not stored twice.
+  std::string AddTicket(const TTicket& ticket);
+  std::int64_t AddErrorReport(const TErrorReport& report);
+
+  // Everything received, newest first, for the operator.
+  ordered_json ListTickets();
+  ordered_json ListErrorReports();
+
+ private:
+  std::string dataDir_;
+  std::mutex mutex_;  // one statement at a time on the one connection
+  sql::Connection db_;
+};
+
+}  // namespace kodiva::suite_host
