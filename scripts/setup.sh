@@ -12,6 +12,7 @@ packages=(
   fonts-font-awesome xdg-utils libnotify-bin
   libgtk-3-dev libwebkit2gtk-4.1-dev libpng-dev
   xvfb xauth xdotool desktop-file-utils dpkg-dev
+  sqlite3 openssl
 )
 if [ "${KODIVA_WITH_BROWSER:-0}" = 1 ]; then
   packages+=(chromium)

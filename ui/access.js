@@ -14,8 +14,8 @@ const Access = (() => {
   // Settings tabs by the names roles list them under ("settings" is the business details tab).
   const tabNames = {
     settings: 'business', 'settings-customers': 'customers', 'settings-integrations': 'integrations',
-    'settings-notifications': 'notifications', 'settings-about': 'about', 'settings-support': 'support',
-    'settings-team-sync': 'sync',
+    'settings-notifications': 'notifications', 'settings-backups': 'backups', 'settings-about': 'about',
+    'settings-support': 'support', 'settings-team-sync': 'sync',
   };
   const texts = {
     pinDigits: 'Please enter a PIN of 4 to 8 digits.',

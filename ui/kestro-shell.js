@@ -1,14 +1,15 @@
 'use strict';
 // The suite's screens under Settings: business details, customers, integrations, notifications,
-// About and Support (staff access and team sync have files of their own). The page loads this
-// script after its own screens and before it starts, so the screens below join the one
-// navigation; without this script the Settings entry stays hidden.
+// backups, About and Support (staff access and team sync have files of their own). The page
+// loads this script after its own screens and before it starts, so the screens below join the
+// one navigation; without this script the Settings entry stays hidden.
 const Suite = (() => {
   const tabs = [
     { screen: 'settings', label: 'Business', icon: 'briefcase' },
     { screen: 'settings-customers', label: 'Customers', icon: 'users' },
     { screen: 'settings-integrations', label: 'Integrations', icon: 'plug' },
     { screen: 'settings-notifications', label: 'Notifications', icon: 'bell' },
+    { screen: 'settings-backups', label: 'Backups', icon: 'save' },
     { screen: 'settings-about', label: 'About', icon: 'info' },
     { screen: 'settings-support', label: 'Support', icon: 'lifeRing' },
     { screen: 'settings-staff', label: 'Staff & access', icon: 'lock' },
@@ -356,6 +357,216 @@ Suite.register('settings-notifications', (() => {
       await Suite.load();
       return Suite.text(reply.message) || 'Notification logged.';
     }, document.getElementById('notifyOk')));
+  }
+
+  return { init, shown };
+})());
+
+// Backups: the last run, the settings, the saved backups of both folders, and restores.
+Suite.register('settings-backups', (() => {
+  const statusPills = { ok: ['Saved', ''], warning: ['Saved with a warning', 'warn'], error: ['Failed', 'warn'] };
+  let dirty = false;
+
+  const el = (id) => document.getElementById(id);
+  const form = () => el('backupForm');
+
+  function progress(text) {
+    Forms.say(el('backupProgress'), text);
+  }
+
+  function sizeText(bytes) {
+    const n = Number(bytes) || 0;
+    if (n >= 1048576) return (n / 1048576).toFixed(1) + ' MB';
+    if (n >= 1024) return Math.round(n / 1024) + ' KB';
+    return n + ' bytes';
+  }
+
+  // The browser saves the sealed file under its own name.
+  function saveFile(fileName, dataBase64) {
+    const bytes = Uint8Array.from(atob(dataBase64), (c) => c.charCodeAt(0));
+    const link = Dom.h('a', { href: URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' })), download: fileName });
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 2000);
+  }
+
+  async function fileBase64(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }
+
+  function drawLast(c) {
+    const [label, kind] = statusPills[c.lastBackupStatus] || ['Never backed up', 'warn'];
+    el('backupStatus').replaceChildren(Dom.pill(label, kind));
+    el('backupLastAt').textContent = Suite.text(c.lastBackupAt) || '—';
+    el('backupLastMessage').textContent = Suite.text(c.lastBackupMessage) || '—';
+    el('backupNextAt').textContent = Suite.text(c.nextBackupAt) || (c.enabled ? '—' : 'Automatic backups are off.');
+  }
+
+  function fill(c, drives) {
+    el('bkPasswordNote').textContent = c.passphraseConfigured === true
+      ? `Saved (${Suite.text(c.passphraseMask)}). Type a new password only to change it.`
+      : 'At least 4 characters. Keep it safe: a backup cannot be opened without it.';
+    if (!dirty) {
+      const f = form();
+      f.elements.namedItem('enabled').checked = c.enabled === true;
+      Suite.ensureOption(f.elements.namedItem('interval'), Suite.text(c.interval));
+      Forms.set(f, 'interval', Suite.text(c.interval) || 'daily');
+      Forms.set(f, 'keepCount', c.keepCount);
+      Forms.set(f, 'localFolder', Suite.text(c.localFolder));
+      Forms.set(f, 'networkFolder', Suite.text(c.networkFolder));
+      Forms.set(f, 'passphrase', '');
+    }
+    el('bkDrives').replaceChildren(...drives.filter((d) => d && typeof d === 'object').map((d) => Dom.h('button', {
+      type: 'button', class: 'btn btn-ghost btn-small', title: Suite.text(d.path),
+      onclick: () => { Forms.set(form(), 'networkFolder', Suite.text(d.path)); dirty = true; },
+    }, Dom.icon('folder'), ` Use ${Suite.text(d.name)}`)));
+  }
+
+  function drawList(backups) {
+    const rows = backups.filter((b) => b && typeof b === 'object');
+    const columns = [
+      { label: 'Backup', primary: true, cell: (b) => Dom.h('span', { class: 'stack-tight' },
+        Dom.h('strong', { text: Suite.text(b.fileName) }),
+        b.matchesApp === false ? Dom.h('span', { class: 'muted small', text: 'From another application' }) : null) },
+      { label: 'Where', className: 'cell-tight', cell: (b) => Suite.text(b.location) },
+      { label: 'Saved', className: 'cell-tight', cell: (b) => Suite.text(b.modifiedAt) || '—' },
+      { label: 'Size', num: true, cell: (b) => sizeText(b.sizeBytes) },
+      { label: 'Actions', className: 'cell-tight', cell: (b) => Dom.h('span', { class: 'row-actions' },
+        Dom.h('button', { type: 'button', class: 'btn btn-ghost btn-small', onclick: (e) => download(e.currentTarget, b) },
+          Dom.icon('download'), ' Download'),
+        Dom.h('button', { type: 'button', class: 'btn btn-ghost btn-small', onclick: () => confirmRestore(
+          `Restore ${Suite.text(b.fileName)}?`, { filePath: Suite.text(b.fullPath) }) }, Dom.icon('refresh'), ' Restore')) },
+    ];
+    el('backupList').replaceChildren(Dom.table(columns, rows, {
+      empty: 'No backups yet. Set a password and press "Back up now".', emptyIcon: 'save',
+    }));
+  }
+
+  async function load() {
+    const status = await Api.get('/api/kestro/backup/status');
+    const c = status.config || {};
+    drawLast(c);
+    fill(c, Array.isArray(status.detectedDrives) ? status.detectedDrives : []);
+    drawList(Array.isArray(status.backups) ? status.backups : []);
+    return status;
+  }
+
+  function shown() {
+    load().catch((err) => Forms.say(el('backupError'), Forms.messageOf(err)));
+  }
+
+  function settingsBody(f) {
+    const body = {
+      enabled: f.elements.namedItem('enabled').checked,
+      interval: Forms.value(f, 'interval'),
+      localFolder: Forms.value(f, 'localFolder'),
+      networkFolder: Forms.value(f, 'networkFolder'),
+    };
+    const keep = Number.parseInt(Forms.value(f, 'keepCount'), 10);
+    if (Number.isFinite(keep)) body.keepCount = keep;
+    const password = Forms.value(f, 'passphrase').trim();
+    if (password) body.passphrase = password;
+    return body;
+  }
+
+  async function save(f) {
+    await Api.post('/api/kestro/backup/config', settingsBody(f));
+    dirty = false;
+    await load();
+    return 'Backup settings saved.';
+  }
+
+  async function backUpNow() {
+    const f = form();
+    const wantCopy = el('backupDownload').checked;
+    const body = { passphrase: Forms.value(f, 'passphrase').trim(), localFolder: Forms.value(f, 'localFolder'),
+      networkFolder: Forms.value(f, 'networkFolder'), downloadBase64: wantCopy };
+    progress('Backing up… sealing a copy of the ledger and settings.');
+    try {
+      const reply = await Api.post('/api/kestro/backup/run-now', body);
+      if (wantCopy && typeof reply.dataBase64 === 'string') saveFile(Suite.text(reply.fileName), reply.dataBase64);
+      Forms.set(f, 'passphrase', '');
+      await load();
+      if (reply.status === 'warning') throw new Api.Refusal(Suite.text(reply.message));
+      return Suite.text(reply.message) || 'Backup saved.';
+    } finally {
+      progress('');
+    }
+  }
+
+  async function download(button, backup) {
+    await Forms.run(button, el('backupError'), async () => {
+      const source = backup.location === 'On This Device' ? 'local' : 'network';
+      const reply = await Api.get('/api/kestro/backup/download?source=' + source + '&file=' +
+        encodeURIComponent(Suite.text(backup.fileName)));
+      saveFile(Suite.text(reply.fileName), Suite.text(reply.dataBase64));
+      return '';
+    });
+  }
+
+  function confirmRestore(title, source) {
+    Confirm.ask({
+      title,
+      text: 'The records now in Kodiva will be replaced by the ones in this backup. A safety copy of the current ' +
+        'records is kept in the data folder first. Your backup settings stay as they are.',
+      okText: 'Replace my data',
+      danger: true,
+      action: async () => {
+        const body = { ...source, passphrase: el('bkRestorePassword').value.trim() || Forms.value(form(), 'passphrase').trim() };
+        progress('Restoring… the ledger comes back in a moment.');
+        try {
+          const reply = await Api.post('/api/kestro/backup/restore', body);
+          Forms.say(el('backupError'), '');
+          Forms.say(el('backupOk'), Suite.text(reply.message) || 'Backup restored.');
+          await Promise.all([App.refresh(), load(), Suite.load().catch(() => {})]);
+        } finally {
+          progress('');
+        }
+      },
+    });
+  }
+
+  async function restoreFile() {
+    const file = el('bkFile').files[0];
+    if (!file) throw new Api.Refusal('Choose a backup file (.kstbkp) first.');
+    const dataBase64 = await fileBase64(file);
+    confirmRestore(`Restore ${file.name}?`, { dataBase64 });
+    return '';
+  }
+
+  async function pick(button) {
+    await Forms.run(button, form().querySelector('.form-error'), async () => {
+      const name = button.dataset.pick;
+      const reply = await Api.post('/api/kestro/backup/pick-folder', { initialPath: Forms.value(form(), name) });
+      if (reply.ok && typeof reply.path === 'string') {
+        Forms.set(form(), name, reply.path);
+        dirty = true;
+      }
+      return '';
+    });
+  }
+
+  function init() {
+    const f = form();
+    f.addEventListener('input', () => { dirty = true; });
+    Forms.bind(f, save);
+    for (const b of Dom.$$('[data-pick]', f)) b.addEventListener('click', () => pick(b));
+    const show = el('bkShowPassword');
+    show.addEventListener('click', () => {
+      const input = el('bkPassword');
+      const visible = input.type === 'password';
+      input.type = visible ? 'text' : 'password';
+      show.textContent = visible ? 'Hide' : 'Show';
+      show.setAttribute('aria-pressed', String(visible));
+    });
+    const now = el('backupNow');
+    now.addEventListener('click', () => Forms.run(now, el('backupError'), backUpNow, el('backupOk')));
+    const fromFile = el('bkRestoreFile');
+    fromFile.addEventListener('click', () => Forms.run(fromFile, el('backupError'), restoreFile, el('backupOk')));
   }
 
   return { init, shown };

@@ -64,6 +64,11 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return kJsonBodyBytes;
   }
 
+  void DatabaseReplaced() override {
+    db_.ForgetProfile();
+    db_.RecomputeTotals();
+  }
+
  private:
   using Handler = std::function<ordered_json(const JsonBody&)>;
   struct Route_ {

@@ -27,6 +27,9 @@ class LedgerRouter {
   virtual std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) = 0;
   // The body limit of the route at path.
   virtual std::uint64_t BodyLimit(const std::string& path) const { return kJsonBodyBytes; }
+  // Called under the request lock after another connection replaced the database's tables
+  // (a restore): anything kept from them must be read again.
+  virtual void DatabaseReplaced() {}
 
   // Set by the API thread: a long route calls it between its steps to let the requests
   // waiting for the lock run, and holds the lock again when it returns.
@@ -49,6 +52,10 @@ struct SuiteReply {
   std::function<void()> afterSent;  // runs once the reply has been written (a restart ends the process)
 };
 
+// Runs work while no ledger request runs. When work returns true it has replaced the
+// ledger database's tables, and the ledger is told before the next request runs.
+using LedgerExclusive = std::function<void(const std::function<bool()>& work)>;
+
 class SuiteRouter {
  public:
   virtual ~SuiteRouter() = default;
@@ -56,6 +63,8 @@ class SuiteRouter {
                                   const std::string& body, SuiteReply& reply) = 0;
   // The body limit of a suite route at path; nothing for paths the suite does not serve.
   virtual std::optional<std::uint64_t> BodyLimit(const std::string& path) const { return std::nullopt; }
+  // Given by the API thread, for a restore.
+  virtual void SetLedgerExclusive(LedgerExclusive exclusive) {}
   // Told the port the server listens on once it does (a higher one when the preferred was taken).
   virtual void Listening(std::uint16_t port) {}
 };

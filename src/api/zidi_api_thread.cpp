@@ -24,6 +24,15 @@ void TZidiApiThread::SetUiFolder(std::string uiDir) {
   uiDir_ = std::move(uiDir);
 }
 
+void TZidiApiThread::SetSuiteRouter(std::unique_ptr<SuiteRouter> suite) {
+  suite_ = std::move(suite);
+  if (!suite_) return;
+  suite_->SetLedgerExclusive([this](const std::function<bool()>& work) {
+    std::lock_guard lock(requestLock_);
+    if (work() && ledger_) ledger_->DatabaseReplaced();
+  });
+}
+
 TZidiApiThread::~TZidiApiThread() {
   StopServer();
   WaitFor();

@@ -38,7 +38,7 @@ class TZidiApiThread {
   // The interface files; appDir + "ui/" unless set (an installed program reads them
   // from its install folder while its data lives elsewhere). Set before Start.
   void SetUiFolder(std::string uiDir);
-  void SetSuiteRouter(std::unique_ptr<SuiteRouter> suite) { suite_ = std::move(suite); }
+  void SetSuiteRouter(std::unique_ptr<SuiteRouter> suite);
 
   void HandleRequest(const HttpRequest& request, HttpResponse& response);
   // The body limit the suite router, else the ledger router, declares for the path.

@@ -61,6 +61,16 @@ void AtomicFileWriter::Write(std::string_view bytes) {
   }
 }
 
+void AtomicFileWriter::WriteAt(std::size_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail("Cannot write", target_);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::size_t>(n);
+  }
+}
+
 void AtomicFileWriter::Commit() {
   if (fsync(fd_) != 0) Fail("Cannot flush", target_);
   int rc = close(fd_);

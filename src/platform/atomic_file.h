@@ -21,6 +21,8 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   void Write(std::string_view bytes);
+  // Replaces bytes already written, at offset from the start (a field filled in last).
+  void WriteAt(std::size_t offset, std::string_view bytes);
   // fsync, rename over the target, fsync of the folder. Throws on failure.
   void Commit();
 

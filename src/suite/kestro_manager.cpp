@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "platform/network.h"
 #include "platform/process.h"
+#include "suite/backup/backup_run.h"
 #include "suite/integrations.h"
 #include "suite/suite_server.h"
 #include "suite/suite_text.h"
@@ -191,6 +192,23 @@ void TKestroManager::RunSyncCycle() {
     if (step) step(*this);
 }
 
+void TKestroManager::SetLedgerExclusive(std::function<void(const std::function<bool()>&)> exclusive) {
+  std::lock_guard guard(lock_);
+  ledgerExclusive_ = std::move(exclusive);
+}
+
+void TKestroManager::WithLedgerHeld(const std::function<bool()>& work) {
+  std::function<void(const std::function<bool()>&)> exclusive;
+  {
+    std::lock_guard guard(lock_);
+    exclusive = ledgerExclusive_;
+  }
+  if (exclusive)
+    exclusive(work);
+  else
+    work();
+}
+
 void TKestroManager::LaunchPendingUpdate() {
   std::string script;
   {
@@ -226,8 +244,6 @@ void TKestroManager::SchedulerBody() {
   }
 }
 
-void TKestroManager::BackupTick() {
-  // The scheduled backup run belongs to the backup service, which is not built yet.
-}
+void TKestroManager::BackupTick() { kodiva::BackupTick(*this); }
 
 }  // namespace kodiva

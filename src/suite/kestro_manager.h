@@ -127,6 +127,11 @@ class TKestroManager {
   // Runs one cycle unless one is already running in another thread.
   void RunSyncCycle();
 
+  // The ledger's turn, for a restore; until one is given (a suite without a ledger) work
+  // simply runs.
+  void SetLedgerExclusive(std::function<void(const std::function<bool()>&)> exclusive);
+  void WithLedgerHeld(const std::function<bool()>& work);
+
   // Starts the pending update script, if any, and forgets it.
   void LaunchPendingUpdate();
 
@@ -154,6 +159,7 @@ class TKestroManager {
   TPinAttemptLimiter pinAttempts_;
   ordered_json systemAccounts_ = ordered_json::array();
   std::array<SyncStepFunction, 3> syncSteps_;
+  std::function<void(const std::function<bool()>&)> ledgerExclusive_;
 
   std::mutex threadsMutex_;  // guards stopping_ and syncThreads_
   std::condition_variable stopSignal_;

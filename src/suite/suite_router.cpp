@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "suite/access_gate.h"
+#include "suite/backup/backup_routes.h"
 #include "suite/messages.h"
 #include "suite/shell_assets.h"
 #include "suite/suite_reply.h"
@@ -52,6 +53,15 @@ bool TKestroSuiteRouter::HandleSuiteRequest(const std::string& method, const std
   }
   reply = RefusalReply(suite_msg::kActionNotAvailable, 404);
   return true;
+}
+
+std::optional<std::uint64_t> TKestroSuiteRouter::BodyLimit(const std::string& path) const {
+  if (path == kRestorePath) return kBackupBodyBytes;  // an uploaded backup
+  return std::nullopt;
+}
+
+void TKestroSuiteRouter::SetLedgerExclusive(LedgerExclusive exclusive) {
+  manager_->SetLedgerExclusive(std::move(exclusive));
 }
 
 void PlugSyncSteps(TKestroManager& manager, TUpdateTarget target) {

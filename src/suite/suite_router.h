@@ -43,6 +43,8 @@ class TKestroSuiteRouter : public SuiteRouter {
 
   bool HandleSuiteRequest(const std::string& method, const std::string& path, const std::string& query,
                           const std::string& body, SuiteReply& reply) override;
+  std::optional<std::uint64_t> BodyLimit(const std::string& path) const override;
+  void SetLedgerExclusive(LedgerExclusive exclusive) override;
   void Listening(std::uint16_t port) override { manager_->SetServedPort(port); }
 
   TKestroManager& Manager() { return *manager_; }

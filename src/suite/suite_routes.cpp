@@ -7,6 +7,7 @@
 
 #include "common/json_read.h"
 #include "suite/access/access_control.h"
+#include "suite/backup/backup_routes.h"
 #include "suite/business_customers.h"
 #include "suite/devices/notifications.h"
 #include "suite/info_document.h"
@@ -76,6 +77,8 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"GET", "/api/kestro/info", false, Info},
       {"GET", "/api/kestro/sync/ping", false, SyncPing},
       {"GET", "/api/kestro/sync/export", false, SyncExportRoute},
+      {"GET", "/api/kestro/backup/status", false, BackupStatusRoute},
+      {"GET", "/api/kestro/backup/download", false, BackupDownloadRoute},
       {"GET", "/api/kestro/business-profile", false, BusinessProfile},
       {"GET", "/api/kestro/customers", false, Customers},
       {"DELETE", "/api/kestro/customers", true, Customers},  // the id may come in the body too
@@ -87,6 +90,10 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/sync/import", true, SyncImportRoute},
       {"POST", "/api/kestro/sync/cloud-now", true, SyncCloudNowRoute},
       {"POST", "/api/kestro/notify", true, NotifyRoute},
+      {"POST", "/api/kestro/backup/config", true, BackupConfigRoute},
+      {"POST", "/api/kestro/backup/pick-folder", true, BackupPickFolderRoute},
+      {"POST", "/api/kestro/backup/run-now", true, BackupRunNowRoute},
+      {"POST", kRestorePath, true, BackupRestoreRoute},
       {"POST", "/api/kestro/business-profile", true, BusinessProfile},
       {"POST", "/api/kestro/customers", true, Customers},
       {"POST", "/api/kestro/provider-request", true, ProviderRequest},

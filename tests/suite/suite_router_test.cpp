@@ -164,7 +164,7 @@ TEST_F(SuiteRouterTest, UnknownSuitePathsAndWrongMethodsGetTheSameNotFoundReply)
            {"GET", "/api/kestro/notify"},
            {"PUT", "/api/kestro/customers"},
            {"OPTIONS", "/api/kestro/info"},
-           {"GET", "/api/kestro/backup/status"},  // a service not built yet has no route
+           {"POST", "/api/kestro/backup/cloud/status"},  // a service not built yet has no route
            {"POST", "/api/kestro/rbac/logins"},
            {"GET", "/api/kestro/"},
            {"GET", "/api/kestro/Info"},

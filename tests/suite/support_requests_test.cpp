@@ -11,7 +11,7 @@
 #include "suite/support/support_requests.h"
 #include "support/free_port.h"
 #include "support/scoped_env.h"
-#include "support/suite_fixture.h"
+#include "suite/suite_fixture.h"
 #include "support/suite_server_process.h"
 #include "support/threaded_stub_server.h"
 

@@ -76,7 +76,7 @@ describe('the Settings area in the browser', () => {
   test('Settings is one entry of the sidebar, marked on every screen of its tab strip', async () => {
     await openSettings('settings');
     const tabs = await page.$$eval('#screen-settings .settings-tab', (els) => els.map((a) => a.lastChild.textContent));
-    assert.deepEqual(tabs, ['Business', 'Customers', 'Integrations', 'Notifications', 'About', 'Support', 'Staff & access', 'Team sync']);
+    assert.deepEqual(tabs, ['Business', 'Customers', 'Integrations', 'Notifications', 'Backups', 'About', 'Support', 'Staff & access', 'Team sync']);
     await openSettings('settings-about');
     assert.equal(await page.getAttribute('.nav a[data-screen="settings"]', 'aria-current'), 'page');
     assert.equal(await page.getAttribute('#screen-settings-about .settings-tab[href="#settings-about"]', 'aria-current'), 'page');

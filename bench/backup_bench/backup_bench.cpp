@@ -1,0 +1,142 @@
+// backup_bench: one sealed backup run on a large generated property, timed and measured
+// beside the shell pipeline a careful administrator would use instead: SQLite's own
+// ".backup", AES-256-CTR from openssl and base64. Each side runs in a child process of its
+// own, so its peak resident memory is its own.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "bench_support.h"
+#include "large_property.h"
+#include "suite/backup/backup_run.h"
+#include "suite/kestro_manager.h"
+#include "suite/messages.h"
+
+namespace kodiva::bench {
+namespace {
+
+struct TOptions {
+  std::string db;  // generated there when missing; a temporary one otherwise
+  // About 214 MiB: past the 200 MB the measurement is meant for.
+  TLargePropertySize size{.units = 2000, .receipts = 960000, .bills = 290000, .expenses = 60000,
+                          .unmatched = 3000, .outbox = 190000, .settlements = 2000};
+  int rounds = 2;
+};
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string name = argv[i];
+    std::string value = argv[i + 1];
+    if (name == "--db") options.db = value;
+    else if (name == "--units") options.size.units = std::stoi(value);
+    else if (name == "--receipts") options.size.receipts = std::stoi(value);
+    else if (name == "--bills") options.size.bills = std::stoi(value);
+    else if (name == "--outbox") options.size.outbox = std::stoi(value);
+    else if (name == "--rounds") options.rounds = std::stoi(value);
+    else throw std::runtime_error("Unknown option " + name);
+  }
+  return options;
+}
+
+struct TChildRun {
+  double ms = 0;
+  long peakKiB = 0;
+  bool ok = false;
+};
+
+// Runs body in a child process and returns its time and peak resident memory.
+template <typename Body>
+TChildRun InChild(Body body) {
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) _exit(body() ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  TChildRun run;
+  run.ms = ElapsedMs(start);
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);  // the largest of the children waited for so far
+  run.peakKiB = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+int Run(const TOptions& options) {
+  TScratchDir scratch;
+  fs::path appDir = scratch.Path() / "app";
+  fs::create_directories(appDir / "data");
+  std::string dbPath = (appDir / "data/kodiva.sqlite3").string();
+  if (!options.db.empty()) {
+    if (!fs::exists(options.db)) {
+      std::cout << "Generating the large property at " << options.db << "…" << std::endl;
+      GenerateLargeProperty(options.db, options.size, 7);
+    }
+    fs::create_symlink(fs::absolute(options.db), dbPath);
+  } else {
+    std::cout << "Generating the large property…" << std::endl;
+    GenerateLargeProperty(dbPath, options.size, 7);
+  }
+  double dbMiB = static_cast<double>(fs::file_size(dbPath)) / 1048576.0;
+  std::cout << "Database: " << dbMiB << " MiB\n";
+  std::ofstream(appDir / "data/kestro_integrations.json") << R"({"notificationsEnabled": false})";
+
+  std::string snap = (scratch.Path() / "snap.sqlite3").string();
+  std::string out = (scratch.Path() / "pipeline.b64").string();
+  std::string pipeline = "sqlite3 " + Quote(dbPath) + " " + Quote(".backup " + snap) +
+                         " && openssl enc -aes-256-ctr -pbkdf2 -pass pass:bench-pass -in " + Quote(snap) +
+                         " | base64 -w0 > " + Quote(out);
+
+  for (int round = 1; round <= options.rounds; ++round) {
+    // The pipeline first, then ours, each round, so the machine's load falls on both alike.
+    fs::remove(snap);
+    TChildRun shell = InChild([&] { return Shell(pipeline); });
+    std::uintmax_t shellBytes = fs::exists(out) ? fs::file_size(out) : 0;
+    std::uintmax_t ourBytes = 0;
+    TChildRun ours = InChild([&] {
+      TKestroManager manager(suite_msg::kAppSlug, suite_msg::kAppName, appDir.string(), 18965);
+      TBackupOutcome outcome = RunBackup(manager, {.passphrase = "bench-pass"});
+      return outcome.status == 200 && outcome.reply["packedFiles"] == 2;
+    });
+    for (const auto& entry : fs::directory_iterator(appDir / "backups")) ourBytes = entry.file_size();
+    std::printf(
+        "round %d\n"
+        "  pipeline (sqlite3 .backup, openssl aes-256-ctr, base64): %8.0f ms  peak %7.1f MiB  output %.1f MiB%s\n"
+        "  Kodiva backup run (snapshot, archive, seal, file):       %8.0f ms  peak %7.1f MiB  output %.1f MiB%s\n"
+        "  time ratio (Kodiva / pipeline): %.2fx   peak memory / database size: %.2fx\n",
+        round, shell.ms, shell.peakKiB / 1024.0, shellBytes / 1048576.0, shell.ok ? "" : "  FAILED", ours.ms,
+        ours.peakKiB / 1024.0, ourBytes / 1048576.0, ours.ok ? "" : "  FAILED", ours.ms / shell.ms,
+        (ours.peakKiB / 1024.0) / dbMiB);
+    for (const auto& entry : fs::directory_iterator(appDir / "backups")) fs::remove(entry.path());
+    fs::remove_all(appDir / "updates");
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace kodiva::bench
+
+int main(int argc, char** argv) {
+  try {
+    return kodiva::bench::Run(kodiva::bench::ParseOptions(argc, argv));
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+}
