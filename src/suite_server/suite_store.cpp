@@ -33,8 +33,6 @@ std::string UtcText(const char* format) {
   return text;
 }
 
-std::string UtcTimestamp() { return UtcText("%Y-%m-%dT%H:%M:%SZ"); }
-
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot read " + path);
@@ -64,6 +62,8 @@ constexpr const char* kReleaseColumns =
     "SELECT app_slug, os, version, release_notes, file_name, size_bytes, sha256, published_at FROM releases ";
 
 }  // namespace
+
+std::string UtcTimestamp() { return UtcText("%Y-%m-%dT%H:%M:%SZ"); }
 
 TSuiteStore::TSuiteStore(const std::string& dataDir)
     : dataDir_(WithSlash(dataDir)),
