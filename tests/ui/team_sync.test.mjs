@@ -15,6 +15,11 @@ function startTeamRoom() {
     let body = '';
     req.on('data', (chunk) => { body += chunk; });
     req.on('end', () => {
+      if (req.url !== '/api/suite/kodiva/cloud-sync/push') {  // the update check and the like
+        res.writeHead(404, { 'Content-Type': 'application/json' });
+        res.end('{"ok":false}');
+        return;
+      }
       const push = JSON.parse(body);
       room.pushes.push({ path: req.url, body: push });
       const reply = { ok: true, queued_actions: room.queue };
