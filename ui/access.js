@@ -16,6 +16,7 @@ const Access = (() => {
     settings: 'business', 'settings-customers': 'customers', 'settings-integrations': 'integrations',
     'settings-notifications': 'notifications', 'settings-backups': 'backups', 'settings-about': 'about',
     'settings-support': 'support', 'settings-messages': 'messaging', 'settings-devices': 'hardware',
+    'settings-team-sync': 'sync',
   };
   const texts = {
     pinDigits: 'Please enter a PIN of 4 to 8 digits.',

@@ -1,7 +1,8 @@
 'use strict';
 // The suite's screens under Settings: business details, customers, taking a payment, integrations,
-// notifications, messages, devices, backups, About and Support. The page loads this script after its own screens and before it starts, so the screens
-// below join the one navigation; without this script the Settings entry stays hidden.
+// notifications, messages, devices, backups, About and Support (staff access and team sync have
+// files of their own). The page loads this script after its own screens and before it starts, so
+// the screens below join the one navigation; without this script the Settings entry stays hidden.
 const Suite = (() => {
   const tabs = [
     { screen: 'settings', label: 'Business', icon: 'briefcase' },
@@ -15,6 +16,7 @@ const Suite = (() => {
     { screen: 'settings-about', label: 'About', icon: 'info' },
     { screen: 'settings-support', label: 'Support', icon: 'lifeRing' },
     { screen: 'settings-staff', label: 'Staff & access', icon: 'lock' },
+    { screen: 'settings-team-sync', label: 'Team sync', icon: 'refresh' },
   ];
   const listeners = [];
   let info = null;
@@ -282,8 +284,8 @@ Suite.register('settings-customers', (() => {
 // left as shown (or empty) it is not sent, so the server keeps the stored key.
 Suite.register('settings-integrations', (() => {
   const textKeys = ['paystackPublicKey', 'paystackCurrency', 'paypalClientId', 'paypalMode', 'mspaceEndpoint',
-    'mspaceUsername', 'mspaceSenderId', 'mspaceMethod', 'defaultSmsChannel', 'defaultPrinter', 'modemPort', 'syncRoomCode'];
-  const switches = ['cloudSyncEnabled', 'notificationsEnabled'];
+    'mspaceUsername', 'mspaceSenderId', 'mspaceMethod', 'defaultSmsChannel', 'defaultPrinter', 'modemPort'];
+  const switches = ['notificationsEnabled'];
   let dirty = false;
 
   function form() {
@@ -316,11 +318,6 @@ Suite.register('settings-integrations', (() => {
       f.elements.namedItem(input.dataset.clear).checked = false;
       markSecret(input);
     }
-    const passkey = f.elements.namedItem('syncPasskey');
-    passkey.value = '';
-    passkey.placeholder = view.syncPasskeyConfigured === true ? 'Saved: type a new passkey to replace it' : '';
-    const last = Suite.text(view.lastCloudSyncAt);
-    document.getElementById('igLastSync').textContent = last ? `Last pushed ${last}.` : 'Not pushed yet.';
   }
 
   async function save(f) {
@@ -332,8 +329,6 @@ Suite.register('settings-integrations', (() => {
       if (typed && typed !== input.dataset.shown) body[input.name] = typed;
       if (f.elements.namedItem(input.dataset.clear).checked) body[input.dataset.clear] = true;
     }
-    const passkey = Forms.value(f, 'syncPasskey').trim();
-    if (passkey) body.syncPasskey = passkey;
     const reply = await Api.post('/api/kestro/integrations', body);
     dirty = false;
     await Suite.load();

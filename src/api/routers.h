@@ -101,6 +101,8 @@ class SuiteRouter {
   virtual std::optional<std::uint64_t> BodyLimit(const std::string& path) const { return std::nullopt; }
   // Given by the API thread, for a restore.
   virtual void SetLedgerExclusive(LedgerExclusive exclusive) {}
+  // Told the port the server listens on once it does (a higher one when the preferred was taken).
+  virtual void Listening(std::uint16_t port) {}
 };
 
 }  // namespace kodiva

@@ -83,6 +83,7 @@ void TZidiApiThread::Execute() {
         continue;
       }
     }
+    if (suite_) suite_->Listening(port_);
     server->Run();
     return;
   }

@@ -65,6 +65,7 @@ const SettingRule kRules[] = {
     {"syncRoomCode", Rule::Text, "", Case::Upper},
     {"syncPasskey", Rule::Secret},
     {"cloudSyncEnabled", Rule::Flag, "", Case::Keep, nullptr, false},
+    {"syncReplayRoleId", Rule::Text, kDefaultSyncReplayRole, Case::Keep, nullptr, false, true},
     {"notificationsEnabled", Rule::Flag, "", Case::Keep, nullptr, true},
 };
 
@@ -112,8 +113,14 @@ ordered_json BuildIntegrationsView(const ordered_json& store) {
       {"syncPasskeyConfigured", SecretSet(store, "syncPasskey")},
       {"cloudSyncEnabled", stored.Flag("cloudSyncEnabled", false)},
       {"lastCloudSyncAt", StoredText(store, "lastCloudSyncAt")},
+      {"syncReplayRoleId", SyncReplayRole(store)},
       {"notificationsEnabled", stored.Flag("notificationsEnabled", true)},
   };
+}
+
+std::string SyncReplayRole(const ordered_json& store) {
+  std::string role = Trim(StoredText(store, "syncReplayRoleId", kDefaultSyncReplayRole));
+  return role.empty() ? kDefaultSyncReplayRole : role;
 }
 
 void ApplyIntegrationSettings(ordered_json& store, const ordered_json& body) {

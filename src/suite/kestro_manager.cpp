@@ -84,6 +84,7 @@ TKestroManager::TKestroManager(const std::string& appSlug, const std::string& ap
       baseDir_(WithSlash(baseDir)),
       uiDir_(baseDir_ + "ui/"),
       port_(port),
+      servedPort_(port),
       timings_(timings),
       machineId_(ComputeMachineId(Variable("COMPUTERNAME"), Variable("HOSTNAME"), Variable("USER"),
                                   Variable("USERNAME"), baseDir_)),

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -72,6 +73,10 @@ class TKestroManager {
   const std::string& UiDir() const { return uiDir_; }  // ends in "/"
   void SetUiDir(const std::string& uiDir);
   std::uint16_t Port() const { return port_; }
+  // The port the server actually listens on, which is higher than Port() when the preferred
+  // one was taken. Requests this program sends to itself (team sync's replay) go here.
+  std::uint16_t ServedPort() const { return servedPort_; }
+  void SetServedPort(std::uint16_t port) { servedPort_ = port; }
   const std::string& MachineId() const { return machineId_; }
   const std::string& LanAddress() const { return lanAddress_; }
   static const char* PlatformName();
@@ -87,6 +92,9 @@ class TKestroManager {
   std::string& HardwareSnapshot() { return hardware_; }    // hold Lock
   TSessionList& Sessions() { return sessions_; }           // hold Lock
   TPinAttemptLimiter& PinAttempts() { return pinAttempts_; }  // hold Lock; wrong PINs counted beside the sessions
+  // Accounts the program signs in as itself (team sync's replay): the gate finds them beside
+  // the stored users; sign-in and the staff screen never see them. Hold Lock.
+  ordered_json& SystemAccounts() { return systemAccounts_; }
 
   // Folders and data files.
   std::string DataFolder() const { return baseDir_ + "data"; }
@@ -139,6 +147,7 @@ class TKestroManager {
   std::string baseDir_;
   std::string uiDir_;
   std::uint16_t port_;
+  std::atomic<std::uint16_t> servedPort_;
   TKestroTimings timings_;
   std::recursive_mutex lock_;
   std::string machineId_;
@@ -148,6 +157,7 @@ class TKestroManager {
   bool syncRunning_ = false;
   TSessionList sessions_;
   TPinAttemptLimiter pinAttempts_;
+  ordered_json systemAccounts_ = ordered_json::array();
   std::array<SyncStepFunction, 3> syncSteps_;
   std::function<void(const std::function<bool()>&)> ledgerExclusive_;
 

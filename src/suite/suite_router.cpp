@@ -8,6 +8,7 @@
 #include "suite/suite_reply.h"
 #include "suite/support/support_requests.h"
 #include "suite/updates/update_check.h"
+#include "suite/sync/team_sync.h"
 
 namespace kodiva {
 
@@ -76,6 +77,7 @@ std::unique_ptr<TKestroSuiteRouter> MakeKestroSuite(const std::string& appDir, c
       std::make_unique<TKestroManager>(suite_msg::kAppSlug, suite_msg::kAppName, appDir, port));
   suite->Manager().SetUiDir(uiDir);
   PlugSyncSteps(suite->Manager(), std::move(updateTarget));
+  InstallTeamSync(suite->Manager());
   suite->Manager().StartSyncThread();
   return suite;
 }

@@ -46,6 +46,7 @@ class TKestroSuiteRouter : public SuiteRouter {
                           const std::string& body, SuiteReply& reply) override;
   std::optional<std::uint64_t> BodyLimit(const std::string& path) const override;
   void SetLedgerExclusive(LedgerExclusive exclusive) override;
+  void Listening(std::uint16_t port) override { manager_->SetServedPort(port); }
 
   void SetConfirmedPaymentRecorder(ConfirmedPaymentRecorder recorder) override { recordPayment_ = std::move(recorder); }
 

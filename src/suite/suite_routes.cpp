@@ -24,6 +24,7 @@
 #include "suite/suite_router.h"
 #include "suite/suite_text.h"
 #include "suite/support/support_requests.h"
+#include "suite/sync/team_sync.h"
 
 namespace kodiva {
 
@@ -97,6 +98,7 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"GET", "/api/kestro/hardware/scan", false, HardwareScan},
       {"POST", "/api/kestro/hardware/scan", false, HardwareScan},
       {"GET", "/api/kestro/sync/ping", false, SyncPing},
+      {"GET", "/api/kestro/sync/export", false, SyncExportRoute},
       {"GET", "/api/kestro/backup/status", false, BackupStatusRoute},
       {"GET", "/api/kestro/backup/download", false, BackupDownloadRoute},
       {"GET", "/api/kestro/business-profile", false, BusinessProfile},
@@ -112,6 +114,8 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/customer-payment/receipt", true, PaymentReceiptRoute},
       {"POST", "/api/kestro/hardware/print", true, HardwarePrint},
       {"POST", "/api/kestro/sms/send", true, SmsSend},
+      {"POST", "/api/kestro/sync/import", true, SyncImportRoute},
+      {"POST", "/api/kestro/sync/cloud-now", true, SyncCloudNowRoute},
       {"POST", "/api/kestro/notify", true, NotifyRoute},
       {"POST", "/api/kestro/backup/config", true, BackupConfigRoute},
       {"POST", "/api/kestro/backup/pick-folder", true, BackupPickFolderRoute},

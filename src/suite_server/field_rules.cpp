@@ -38,6 +38,13 @@ bool IsVersionText(std::string_view text) {
   }
 }
 
+bool IsRoomCode(std::string_view text) {
+  if (text.size() < 4 || text.size() > 64) return false;
+  for (char c : text)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return false;
+  return true;
+}
+
 void RequireForm(const std::string& field, const std::string& value, bool (*isValid)(std::string_view),
                  const char* form) {
   if (!isValid(value)) throw TInvalidInput(msg::FieldInvalid(field, form));

@@ -13,6 +13,16 @@ void DownloadRelease(const TServerCall& call, HttpResponse& response);
 void SupportTicket(const TServerCall& call, HttpResponse& response);
 // POST /api/suite/error-report
 void ErrorReport(const TServerCall& call, HttpResponse& response);
+// POST /api/suite/{app}/cloud-sync/push: a desktop's state in, its team's queued actions out.
+void TeamRoomPush(const TServerCall& call, HttpResponse& response);
+// POST /api/suite/{app}/rooms/{code}/open: the room as its members see it.
+void TeamRoomOpen(const TServerCall& call, HttpResponse& response);
+// POST /api/suite/{app}/rooms/{code}/queue: a member's action for the office computer.
+void TeamRoomQueue(const TServerCall& call, HttpResponse& response);
+// GET /rooms/{code}, /rooms/assets/room.js, /rooms/assets/room.css: the room page for phones.
+void TeamRoomPage(const TServerCall& call, HttpResponse& response);
+void TeamRoomScript(const TServerCall& call, HttpResponse& response);
+void TeamRoomStyle(const TServerCall& call, HttpResponse& response);
 // GET /health
 void Health(const TServerCall& call, HttpResponse& response);
 

@@ -14,6 +14,10 @@ inline constexpr const char* kStoreFailed = "The server could not store or read 
 inline constexpr const char* kTicketNeedsContact = "A ticket needs an email or a phone number to reply to.";
 inline constexpr const char* kBadHost = "The request's Host header is not a valid host name.";
 
+inline constexpr const char* kRoomRefused = "Wrong team room code or password.";
+inline constexpr const char* kActionPathRefused = "A team room only queues ledger actions (paths under /api/).";
+inline constexpr const char* kRoomFull = "This team room already holds 500 actions waiting for the office computer.";
+
 inline std::string FieldRequired(const std::string& field) { return "\"" + field + "\" is required."; }
 inline std::string FieldNotText(const std::string& field) { return "\"" + field + "\" must be text."; }
 inline std::string FieldTooLong(const std::string& field, std::size_t limit) {
@@ -27,6 +31,8 @@ inline std::string FieldInvalid(const std::string& field, const std::string& exp
 inline constexpr const char* kSlugForm = "lower-case letters, digits, \"-\" or \"_\" (at most 64)";
 inline constexpr const char* kOsForm =
     "lower-case letters, digits, \".\", \"-\" or \"_\" (at most 32), such as linux-x64";
+inline constexpr const char* kRoomCodeForm = "4 to 64 capital letters, digits, \"-\" or \"_\"";
+inline constexpr const char* kPasskeyForm = "4 to 128 characters";
 inline constexpr const char* kVersionForm = "a version such as 1.2.0 (up to four numbers separated by dots)";
 
 // The command line.

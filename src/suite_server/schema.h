@@ -89,7 +89,8 @@ CREATE TABLE IF NOT EXISTS sync_room_actions (
   room_id     INTEGER NOT NULL REFERENCES sync_rooms (id) ON DELETE CASCADE,
   action_json TEXT NOT NULL,
   queued_at   TEXT NOT NULL,
-  consumed_at TEXT
+  consumed_at TEXT,
+  result_json TEXT NOT NULL DEFAULT ''  -- what the desktop reported after replaying it
 );
 CREATE INDEX IF NOT EXISTS sync_room_actions_pending ON sync_room_actions (room_id, consumed_at);
 )SQL";

@@ -36,6 +36,12 @@ const std::vector<TServerRoute>& ServerRoutes() {
       {"GET", "/api/suite/{app}/download/{os}/{version}", kNoBodyLimit, DownloadRelease},
       {"POST", "/api/suite/support-ticket", kMessageBodyLimit, SupportTicket},
       {"POST", "/api/suite/error-report", kMessageBodyLimit, ErrorReport},
+      {"POST", "/api/suite/{app}/cloud-sync/push", kRoomStateBodyLimit, TeamRoomPush},
+      {"POST", "/api/suite/{app}/rooms/{code}/open", kMessageBodyLimit, TeamRoomOpen},
+      {"POST", "/api/suite/{app}/rooms/{code}/queue", kMessageBodyLimit, TeamRoomQueue},
+      {"GET", "/rooms/assets/room.js", kNoBodyLimit, TeamRoomScript},
+      {"GET", "/rooms/assets/room.css", kNoBodyLimit, TeamRoomStyle},
+      {"GET", "/rooms/{code}", kNoBodyLimit, TeamRoomPage},
   };
   return routes;
 }

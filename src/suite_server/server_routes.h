@@ -39,6 +39,7 @@ struct TServerRoute {
 
 inline constexpr std::uint64_t kNoBodyLimit = 4 * 1024;         // routes that read no body
 inline constexpr std::uint64_t kMessageBodyLimit = 64 * 1024;   // tickets and error reports
+inline constexpr std::uint64_t kRoomStateBodyLimit = 32ull * 1024 * 1024;  // a pushed state document
 
 const std::vector<TServerRoute>& ServerRoutes();
 

@@ -35,6 +35,14 @@ struct TErrorReport {
   std::string section, errorMessage, errorStack, url, userAgent;
 };
 
+// One push of a desktop to its team room.
+struct TRoomPush {
+  std::string appSlug, roomCode, passkey, machineId;
+  std::string stateJson;       // the state document as pushed
+  bool consumeQueue = false;
+  ordered_json actionResults;  // the desktop's outcome of each action it replayed: {"id", "ok", ...}
+};
+
 class TSuiteStore {
  public:
   // Creates the data folder, the releases folder and the database with its schema.
@@ -55,11 +63,30 @@ class TSuiteStore {
   std::string AddTicket(const TTicket& ticket);
   std::int64_t AddErrorReport(const TErrorReport& report);
 
+  // Team rooms. A room is created by its first push, with its password kept only as a slow
+  // hash; every later call must give that password, and nothing tells a wrong password from
+  // a room that does not exist (nothing: refused).
+  // The actions still waiting, oldest first, as {"id", "method", "path", "body"}; consumed
+  // when the push asks. The state is stored and the outcomes noted against their actions.
+  std::optional<ordered_json> PushToRoom(const TRoomPush& push);
+  // What a member sees: {"roomCode", "updatedAt", "state", "actions"} with every action's
+  // "status" ("waiting", "delivered", "applied", "refused" or "skipped") and "error".
+  std::optional<ordered_json> OpenRoom(const std::string& appSlug, const std::string& roomCode,
+                                       const std::string& passkey);
+  // Queues {"method", "path", "body", "label"} and gives it back as OpenRoom lists it.
+  std::optional<ordered_json> QueueRoomAction(const std::string& appSlug, const std::string& roomCode,
+                                              const std::string& passkey, const ordered_json& action);
+
   // Everything received, newest first, for the operator.
   ordered_json ListTickets();
   ordered_json ListErrorReports();
 
  private:
+  // The room's id once the password is checked (outside the lock: the hash is slow on purpose).
+  std::optional<std::int64_t> EnterRoom(const std::string& appSlug, const std::string& roomCode,
+                                        const std::string& passkey);
+  ordered_json RoomActions(std::int64_t roomId, bool pendingOnly);  // hold mutex_
+
   std::string dataDir_;
   std::mutex mutex_;  // one statement at a time on the one connection
   sql::Connection db_;

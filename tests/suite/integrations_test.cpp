@@ -56,13 +56,14 @@ TEST_F(IntegrationsTest, TheViewHoldsNoSecretAndSuppliesDefaults) {
                       "mspaceMethod", "smsProvider", "smsProviderConfig", "emailProvider", "emailProviderConfig",
                       "waProvider", "waProviderConfig", "defaultSmsChannel", "defaultPrinter", "modemPort",
                       "syncRoomCode", "syncPasskeyConfigured", "cloudSyncEnabled", "lastCloudSyncAt",
-                      "notificationsEnabled"}));
+                      "syncReplayRoleId", "notificationsEnabled"}));
   EXPECT_EQ(view["paypalSecretMask"], "********");
   EXPECT_EQ(view["mspaceApiKeyMask"], "mk-01...5678");
   EXPECT_EQ(view["syncPasskeyConfigured"], true);
   EXPECT_EQ(view["smsProvider"], "mspace");
   EXPECT_EQ(view["emailProvider"], "resend");
   EXPECT_EQ(view["waProvider"], "direct_wa");
+  EXPECT_EQ(view["syncReplayRoleId"], "cashier");
   EXPECT_EQ(view["emailProviderConfig"], Json::object());
   EXPECT_EQ(view["mspaceEndpoint"], kDefaultMspaceEndpoint);
   for (const char* secret : {"paystackSecretKey", "paypalClientSecret", "mspaceApiKey", "syncPasskey"})
@@ -84,6 +85,9 @@ TEST(IntegrationRulesTest, PostedValuesAreTrimmedCasedAndDefaulted) {
            {"mspaceMethod", "get_query", "GET_QUERY"},
            {"smsProvider", " AfricasTalking ", "africastalking"},
            {"syncRoomCode", "  room-42 ", "ROOM-42"},
+           {"syncReplayRoleId", " viewer ", "viewer"},
+           {"syncReplayRoleId", "  ", "cashier"},
+           {"syncReplayRoleId", 7, "cashier"},
            {"cloudSyncEnabled", "true", false},
            {"cloudSyncEnabled", true, true},
            {"notificationsEnabled", "no", true},

@@ -77,7 +77,7 @@ describe('the Settings area in the browser', () => {
     await openSettings('settings');
     const tabs = await page.$$eval('#screen-settings .settings-tab', (els) => els.map((a) => a.lastChild.textContent));
     assert.deepEqual(tabs, ['Business', 'Customers', 'Take a payment', 'Integrations', 'Notifications', 'Messages',
-      'Devices', 'Backups', 'About', 'Support', 'Staff & access']);
+      'Devices', 'Backups', 'About', 'Support', 'Staff & access', 'Team sync']);
     await openSettings('settings-about');
     assert.equal(await page.getAttribute('.nav a[data-screen="settings"]', 'aria-current'), 'page');
     assert.equal(await page.getAttribute('#screen-settings-about .settings-tab[href="#settings-about"]', 'aria-current'), 'page');

@@ -39,7 +39,9 @@ std::optional<SuiteReply> GateRequest(TKestroManager& manager, const std::string
                                       const std::string& query, const std::string& body) {
   if (!path.starts_with("/api/") || IsAlwaysOpenPath(path)) return std::nullopt;
   std::lock_guard lock(manager.Lock());
-  GateDecision decision = DecideGate(method, path, query, body, LoadRbac(manager), manager.Sessions());
+  RbacJson store = LoadRbac(manager);
+  AddSystemAccounts(store, manager.SystemAccounts());
+  GateDecision decision = DecideGate(method, path, query, body, store, manager.Sessions());
   if (!decision.refused) return std::nullopt;
   return JsonTextReply(decision.body, decision.status);
 }

@@ -131,6 +131,13 @@ const RbacJson* FindRole(const RbacJson& store, std::string_view roleId) {
   return FindIn(store, "roles", roleId, false);
 }
 
+void AddSystemAccounts(RbacJson& store, const RbacJson& accounts) {
+  if (!store.is_object() || !accounts.is_array() || accounts.empty()) return;
+  RbacJson& users = store["users"];
+  if (!users.is_array()) users = RbacJson::array();
+  for (const RbacJson& account : accounts) users.push_back(account);
+}
+
 bool IsActive(const RbacJson& user) { return FlagOf(user, "active", true); }
 
 bool HasPermission(const RbacJson& store, const RbacJson* user, const std::string& flag) {

@@ -30,6 +30,9 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 const RbacJson* FindUser(const RbacJson& store, std::string_view key);
 const RbacJson* FindRole(const RbacJson& store, std::string_view roleId);
 
+// Puts accounts the program signs in as itself beside the stored users, for one decision.
+void AddSystemAccounts(RbacJson& store, const RbacJson& accounts);
+
 bool IsActive(const RbacJson& user);
 bool HasPermission(const RbacJson& store, const RbacJson* user, const std::string& flag);
 

@@ -3,61 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <atomic>
 
-#include "api/ledger_routes.h"
-#include "api/zidi_api_thread.h"
-#include "ledger/zidi_db.h"
-#include "platform/network.h"
 #include "suite/access/access_control.h"
 #include "suite/access/messages.h"
-#include "suite/messages.h"
-#include "suite/suite_router.h"
-#include "support/http_client.h"
-#include "support/temp_dir.h"
+#include "suite/suite_ledger_fixture.h"
 
 namespace kodiva::testing {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-struct Reply {
-  int status = 0;
-  Json json;
-  std::string raw;
-};
-
-class AccessApiTest : public ::testing::Test {
+class AccessApiTest : public SuiteLedgerFixture {
  protected:
-  AccessApiTest() {
-    appDir = (dir.Path() / "app").string() + "/";
-    std::filesystem::create_directories(appDir + "data");
-    db = std::make_unique<TZidiDB>(appDir + "data/kodiva.sqlite3");
-    auto router = std::make_unique<TKestroSuiteRouter>(
-        std::make_unique<TKestroManager>(suite_msg::kAppSlug, suite_msg::kAppName, appDir, 18965));
-    manager = &router->Manager();
-    manager->PinAttempts() = TPinAttemptLimiter([this] { return nowMs.load(); });
-    api = std::make_unique<TZidiApiThread>(MakeLedgerRoutes(*db, appDir), appDir, 0);
-    api->SetSuiteRouter(std::move(router));
-    api->Start();
-    for (int i = 0; i < 500 && (api->Port() == 0 || !CanConnect(api->Port())); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~AccessApiTest() override {
-    api.reset();
-    db.reset();
-  }
-
-  Reply Call(const std::string& method, const std::string& path, const std::string& body = "") {
-    HttpResult result = HttpCall(api->Port(), method, path, body);
-    return Reply{result.status, Json::parse(result.body, nullptr, false), result.body};
-  }
-  Reply Post(const std::string& path, const Json& body) { return Call("POST", path, body.dump()); }
-  std::string WithToken(const std::string& path, const std::string& token) {
-    return path + (path.find('?') == std::string::npos ? "?" : "&") + "_kst_tok=" + token;
-  }
+  AccessApiTest() { manager->PinAttempts() = TPinAttemptLimiter([this] { return nowMs.load(); }); }
 
   // Switches access control on with the owner's PIN 1234 and one account per preset role
   // (user name = role id, PIN 2468); returns the owner's token from the first switch-on.
@@ -76,12 +33,7 @@ class AccessApiTest : public ::testing::Test {
     EXPECT_EQ(reply.status, 200) << reply.raw;
     return reply.json.value("token", "");
   }
-  std::string StoreText() {
-    std::ifstream file(appDir + "data/kestro_rbac.json");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  std::string StoreText() { return DataText("kestro_rbac.json"); }
   std::vector<std::string> AuditEvents() {
     std::vector<std::string> events;
     Json log = Call("GET", "/api/kestro/rbac/config").json["auditLog"];
@@ -90,12 +42,7 @@ class AccessApiTest : public ::testing::Test {
     return events;
   }
 
-  TempDir dir;
-  std::string appDir;
   std::atomic<std::int64_t> nowMs{1'000'000};
-  std::unique_ptr<TZidiDB> db;
-  TKestroManager* manager = nullptr;
-  std::unique_ptr<TZidiApiThread> api;
 };
 
 const Json kSignInReply = {{"ok", false}, {"rbacRequired", true}, {"error", access_msg::kSignInRequired}};
