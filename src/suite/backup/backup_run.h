@@ -14,10 +14,10 @@ class TKestroManager;
 using ordered_json = nlohmann::ordered_json;
 
 struct TBackupRequest {
-  std::string passphrase;  // each text: empty means the stored value
-  std::string localFolder;
-  std::string networkFolder;
-  std::string cloudEmail;
+  std::string passphrase{};  // each text: empty means the stored value
+  std::string localFolder{};
+  std::string networkFolder{};
+  std::string cloudEmail{};
   bool scheduled = false;
   bool returnData = false;  // the reply carries the sealed file as Base64
   bool upload = false;
