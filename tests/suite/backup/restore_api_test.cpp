@@ -96,8 +96,11 @@ TEST_F(RestoreApiTest, RefusalsChangeNothing) {
   std::string sealed = ReadText(run["localPath"].get<std::string>());
   ChangeLedger();
   const Json changed = State();
+  // One ciphertext character swapped for another Base64 letter: still well formed, so only
+  // the MAC can catch it (a flip to a character outside the alphabet is a format refusal).
   std::string flipped = sealed;
-  flipped[sealed.size() / 2] = static_cast<char>(flipped[sealed.size() / 2] ^ 0x01);
+  char& middle = flipped[sealed.size() / 2];
+  middle = middle == 'A' ? 'B' : 'A';
 
   struct Case {
     const char* what;
