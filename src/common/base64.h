@@ -7,5 +7,7 @@
 namespace kodiva {
 
 std::string Base64Encode(std::string_view bytes);
+// The same text appended to out, without an intermediate copy.
+void AppendBase64(std::string& out, std::string_view bytes);
 
 }  // namespace kodiva

@@ -8,6 +8,7 @@
 #include "common/json_read.h"
 #include "suite/access/access_control.h"
 #include "suite/backup/backup_routes.h"
+#include "suite/backup/vault_routes.h"
 #include "suite/business_customers.h"
 #include "suite/devices/notifications.h"
 #include "suite/devices/printers.h"
@@ -121,6 +122,9 @@ const std::vector<SuiteRoute>& SuiteRoutes() {
       {"POST", "/api/kestro/backup/pick-folder", true, BackupPickFolderRoute},
       {"POST", "/api/kestro/backup/run-now", true, BackupRunNowRoute},
       {"POST", kRestorePath, true, BackupRestoreRoute},
+      {"POST", "/api/kestro/backup/cloud/status", true, VaultStatusRoute},
+      {"POST", "/api/kestro/backup/cloud/restore", true, VaultRestoreRoute},
+      {"POST", "/api/kestro/backup/cloud/delete", true, VaultDeleteRoute},
       {"POST", "/api/kestro/business-profile", true, BusinessProfile},
       {"POST", "/api/kestro/customers", true, Customers},
       {"POST", "/api/kestro/provider-request", true, ProviderRequest},

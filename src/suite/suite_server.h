@@ -10,12 +10,16 @@ namespace kodiva::suite_server {
 
 inline constexpr const char* kDefaultBaseUrl = "https://suite.kodiva.co.ke";  // no trailing "/"
 inline constexpr const char* kApiBaseVariable = "KESTRO_API_BASE";
+inline constexpr const char* kVaultBaseVariable = "KESTRO_VAULT_BASE";
 inline constexpr const char* kProductVersion = product::kVersion;
 inline constexpr const char* kPlatformName = product::kPlatformName;
 
 // kDefaultBaseUrl, or the KESTRO_API_BASE override (trimmed, one trailing "/" or "\"
 // removed) when it is set and not blank.
 std::string ApiBaseUrl();
+// The cloud vault's own base: kDefaultBaseUrl, or the KESTRO_VAULT_BASE override (a
+// self-hosted suite server). KESTRO_API_BASE does not move the vault.
+std::string VaultBaseUrl();
 
 std::string ProductPagePath(const std::string& appSlug);
 std::string UpdateManifestPath(const std::string& appSlug);

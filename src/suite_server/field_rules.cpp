@@ -45,6 +45,13 @@ bool IsRoomCode(std::string_view text) {
   return true;
 }
 
+bool IsLowerHex(std::string_view text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 void RequireForm(const std::string& field, const std::string& value, bool (*isValid)(std::string_view),
                  const char* form) {
   if (!isValid(value)) throw TInvalidInput(msg::FieldInvalid(field, form));

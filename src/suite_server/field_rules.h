@@ -23,6 +23,7 @@ bool IsAppSlug(std::string_view text);    // [a-z0-9][a-z0-9_-]{0,63}
 bool IsOsName(std::string_view text);     // [a-z0-9][a-z0-9._-]{0,31}
 bool IsVersionText(std::string_view text);  // an optional "v", then 1 to 4 dot-separated numbers, at most 32 characters
 bool IsRoomCode(std::string_view text);     // [A-Z0-9_-]{4,64}
+bool IsLowerHex(std::string_view text, std::size_t length);  // exactly length characters of [0-9a-f]
 
 // Throws TInvalidInput naming field and the form expected unless the check holds.
 void RequireForm(const std::string& field, const std::string& value, bool (*isValid)(std::string_view),

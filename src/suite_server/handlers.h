@@ -13,6 +13,12 @@ void DownloadRelease(const TServerCall& call, HttpResponse& response);
 void SupportTicket(const TServerCall& call, HttpResponse& response);
 // POST /api/suite/error-report
 void ErrorReport(const TServerCall& call, HttpResponse& response);
+// POST /api/suite/{app}/cloud-backup/upload, /status, /download/{id}, /delete/{id}: the cloud
+// vault, for the account and password the request's proof stands for.
+void VaultUpload(const TServerCall& call, HttpResponse& response);
+void VaultList(const TServerCall& call, HttpResponse& response);
+void VaultDownload(const TServerCall& call, HttpResponse& response);
+void VaultDelete(const TServerCall& call, HttpResponse& response);
 // POST /api/suite/{app}/cloud-sync/push: a desktop's state in, its team's queued actions out.
 void TeamRoomPush(const TServerCall& call, HttpResponse& response);
 // POST /api/suite/{app}/rooms/{code}/open: the room as its members see it.
@@ -25,6 +31,9 @@ void TeamRoomScript(const TServerCall& call, HttpResponse& response);
 void TeamRoomStyle(const TServerCall& call, HttpResponse& response);
 // GET /health
 void Health(const TServerCall& call, HttpResponse& response);
+
+// 200 with {"ok": true} followed by the members.
+void SendOk(ordered_json members, HttpResponse& response);
 
 // The request's body as a JSON object; TInvalidInput otherwise.
 nlohmann::ordered_json BodyObject(const HttpRequest& request);

@@ -31,6 +31,12 @@ void ReadIdentity(const TFieldReader& fields, Record& record) {
 
 }  // namespace
 
+void SendOk(ordered_json members, HttpResponse& response) {
+  ordered_json reply{{"ok", true}};
+  for (auto& [key, value] : members.items()) reply[key] = std::move(value);
+  SendJson(DumpJson(reply), 200, response);
+}
+
 ordered_json BodyObject(const HttpRequest& request) {
   ordered_json body = ordered_json::parse(request.body, nullptr, false);
   if (!body.is_object()) throw TInvalidInput(msg::kBodyNotObject, 400);

@@ -18,6 +18,14 @@ inline constexpr const char* kRoomRefused = "Wrong team room code or password.";
 inline constexpr const char* kActionPathRefused = "A team room only queues ledger actions (paths under /api/).";
 inline constexpr const char* kRoomFull = "This team room already holds 500 actions waiting for the office computer.";
 
+inline constexpr const char* kVaultPasswordNeeded =
+    "A Backup Password of at least 4 characters is needed to reach Remote Cloud backups.";
+inline constexpr const char* kVaultNoMatch = "No Remote Cloud backup matches this id, account and Backup Password.";
+inline std::string VaultFull(long long most) {
+  return "This Remote Cloud account already keeps " + std::to_string(most) +
+         " backups under this Backup Password. Delete older ones to make room.";
+}
+
 inline std::string FieldRequired(const std::string& field) { return "\"" + field + "\" is required."; }
 inline std::string FieldNotText(const std::string& field) { return "\"" + field + "\" must be text."; }
 inline std::string FieldTooLong(const std::string& field, std::size_t limit) {
@@ -33,6 +41,8 @@ inline constexpr const char* kOsForm =
     "lower-case letters, digits, \".\", \"-\" or \"_\" (at most 32), such as linux-x64";
 inline constexpr const char* kRoomCodeForm = "4 to 64 capital letters, digits, \"-\" or \"_\"";
 inline constexpr const char* kPasskeyForm = "4 to 128 characters";
+inline constexpr const char* kProofForm = "64 lower-case hex digits";
+inline constexpr const char* kBase64Form = "Base64 text";
 inline constexpr const char* kVersionForm = "a version such as 1.2.0 (up to four numbers separated by dots)";
 
 // The command line.

@@ -33,12 +33,6 @@ std::string Passkey(const TFieldReader& fields) {
   return passkey;
 }
 
-void SendRoom(const ordered_json& members, HttpResponse& response) {
-  ordered_json reply{{"ok", true}};
-  for (const auto& [key, value] : members.items()) reply[key] = value;
-  SendJson(DumpJson(reply), 200, response);
-}
-
 void SendPageFile(std::string_view content, const char* contentType, HttpResponse& response) {
   response.status = 200;
   response.contentType = contentType;
@@ -83,7 +77,7 @@ void TeamRoomPush(const TServerCall& call, HttpResponse& response) {
   if (results != body.end() && results->is_array()) push.actionResults = *results;
   std::optional<ordered_json> waiting = call.store.PushToRoom(push);
   if (!waiting) RefuseRoom();
-  SendRoom({{"room_code", push.roomCode}, {"queued_actions", *waiting}}, response);
+  SendOk({{"room_code", push.roomCode}, {"queued_actions", *waiting}}, response);
 }
 
 void TeamRoomOpen(const TServerCall& call, HttpResponse& response) {
@@ -92,7 +86,7 @@ void TeamRoomOpen(const TServerCall& call, HttpResponse& response) {
   const std::string code = RoomCode("code", call.params.at("code"));
   std::optional<ordered_json> room = call.store.OpenRoom(app, code, Passkey(TFieldReader(body)));
   if (!room) RefuseRoom();
-  SendRoom(*room, response);
+  SendOk(*room, response);
 }
 
 void TeamRoomQueue(const TServerCall& call, HttpResponse& response) {
@@ -103,7 +97,7 @@ void TeamRoomQueue(const TServerCall& call, HttpResponse& response) {
   ordered_json action = QueuedAction(body.contains("action") ? body["action"] : ordered_json());
   std::optional<ordered_json> queued = call.store.QueueRoomAction(app, code, passkey, action);
   if (!queued) RefuseRoom();
-  SendRoom({{"action", *queued}}, response);
+  SendOk({{"action", *queued}}, response);
 }
 
 void TeamRoomPage(const TServerCall& call, HttpResponse& response) {

@@ -4,7 +4,7 @@
 
 #include "suite_server/field_rules.h"
 #include "suite_server/messages.h"
-#include "suite_server/room_password.h"
+#include "suite_server/password_hash.h"
 #include "suite_server/suite_store.h"
 #include "suite_server/utc_time.h"
 
@@ -50,7 +50,7 @@ std::optional<std::int64_t> TSuiteStore::EnterRoom(const std::string& appSlug, c
     roomId = room.Int("id");
     hash = room.Text("passkey_hash");
   }
-  if (!RoomPasswordMatches(passkey, hash)) return std::nullopt;
+  if (!PasswordMatches(passkey, hash)) return std::nullopt;
   return roomId;
 }
 
@@ -82,7 +82,7 @@ ordered_json TSuiteStore::RoomActions(std::int64_t roomId, bool pendingOnly) {
 std::optional<ordered_json> TSuiteStore::PushToRoom(const TRoomPush& push) {
   std::optional<std::int64_t> roomId = EnterRoom(push.appSlug, push.roomCode, push.passkey);
   if (!roomId) {
-    std::string hash = HashRoomPassword(push.passkey);
+    std::string hash = HashPassword(push.passkey);
     std::lock_guard guard(mutex_);
     sql::Statement create(db_,
                           "INSERT INTO sync_rooms (app_slug, room_code, passkey_hash, created_at, updated_at) "

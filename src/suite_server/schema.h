@@ -53,23 +53,33 @@ CREATE TABLE IF NOT EXISTS error_reports (
   received_at   TEXT NOT NULL
 );
 
--- The cloud backup vault: one row per stored copy; the bytes live in a file under vault/.
+-- The cloud backup vault. Each account (an app's cloud e-mail, or a machine id without one)
+-- has a random salt; each copy is kept under the slow hash of the vault proof it was uploaded
+-- with, under that salt, so only a request proving the same password reaches it again. The
+-- sealed bytes live in a file under vault/, named by the copy's id.
+CREATE TABLE IF NOT EXISTS vault_accounts (
+  app_slug   TEXT NOT NULL,
+  account    TEXT NOT NULL,
+  salt       TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (app_slug, account)
+);
+
 CREATE TABLE IF NOT EXISTS vault_backups (
   id          INTEGER PRIMARY KEY,
   backup_id   TEXT NOT NULL UNIQUE,
   app_slug    TEXT NOT NULL,
   account     TEXT NOT NULL,           -- the cloud e-mail, or the machine id without one
   machine_id  TEXT NOT NULL DEFAULT '',
-  vault_proof TEXT NOT NULL,
+  proof_key   TEXT NOT NULL,
   filename    TEXT NOT NULL,
   device_name TEXT NOT NULL DEFAULT '',
   app_version TEXT NOT NULL DEFAULT '',
   size_bytes  INTEGER NOT NULL,
   sha256      TEXT NOT NULL,
-  stored_file TEXT NOT NULL,
   created_at  TEXT NOT NULL
 );
-CREATE INDEX IF NOT EXISTS vault_backups_account ON vault_backups (app_slug, account);
+CREATE INDEX IF NOT EXISTS vault_backups_owner ON vault_backups (app_slug, account, proof_key);
 
 -- Team rooms: the last state pushed to each room, and the actions members queued for it.
 CREATE TABLE IF NOT EXISTS sync_rooms (

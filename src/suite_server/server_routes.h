@@ -1,7 +1,6 @@
 #pragma once
 // The suite server's routes as data: method, path pattern ("{name}" matches one path
-// segment), the largest body the route takes, and its handler. The vault and team-room
-// routes join this table as rows.
+// segment), the largest body the route takes, and its handler.
 
 #include <cstdint>
 #include <map>
@@ -40,6 +39,7 @@ struct TServerRoute {
 inline constexpr std::uint64_t kNoBodyLimit = 4 * 1024;         // routes that read no body
 inline constexpr std::uint64_t kMessageBodyLimit = 64 * 1024;   // tickets and error reports
 inline constexpr std::uint64_t kRoomStateBodyLimit = 32ull * 1024 * 1024;  // a pushed state document
+inline constexpr std::uint64_t kVaultUploadBodyLimit = 224ull * 1024 * 1024;  // a backup of up to about 160 MiB in Base64
 
 const std::vector<TServerRoute>& ServerRoutes();
 

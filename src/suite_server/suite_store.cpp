@@ -43,9 +43,10 @@ TRelease ReleaseFromRow(const sql::Statement& row) {
   return release;
 }
 
-// Creates the data and releases folders and gives the database's path in them.
+// Creates the data, releases and vault folders and gives the database's path in them.
 std::string PrepareDataFolder(const std::string& dataDir) {
   std::filesystem::create_directories(dataDir + kReleasesFolder);
+  std::filesystem::create_directories(dataDir + kVaultFolder);
   return dataDir + kDatabaseName;
 }
 

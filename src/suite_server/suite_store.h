@@ -1,12 +1,15 @@
 #pragma once
-// The suite server's storage: one SQLite database under the data folder, and the published
-// release files beside it in releases/. Safe to use from several request threads at once.
+// The suite server's storage: one SQLite database under the data folder, the published
+// release files beside it in releases/ and the vault's copies in vault/. Safe to use from
+// several request threads at once.
 
 #include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/sqlite.h"
 
@@ -16,6 +19,8 @@ using ordered_json = nlohmann::ordered_json;
 
 inline constexpr const char* kDatabaseName = "suite.sqlite3";
 inline constexpr const char* kReleasesFolder = "releases";
+inline constexpr const char* kVaultFolder = "vault";
+inline constexpr std::int64_t kMostVaultCopies = 200;  // per account and password
 
 struct TRelease {
   std::string appSlug, os, version, releaseNotes, fileName, sha256, publishedAt;
@@ -41,6 +46,16 @@ struct TRoomPush {
   std::string stateJson;       // the state document as pushed
   bool consumeQueue = false;
   ordered_json actionResults;  // the desktop's outcome of each action it replayed: {"id", "ok", ...}
+};
+
+// Who asks the vault: the account and the proof of the password the copies were sealed with.
+struct TVaultOwner {
+  std::string appSlug, account, proof;
+};
+
+struct TVaultCopy {
+  std::string backupId, fileName, deviceName, appVersion, sha256, createdAt;
+  std::int64_t sizeBytes = 0;
 };
 
 class TSuiteStore {
@@ -77,6 +92,16 @@ class TSuiteStore {
   std::optional<ordered_json> QueueRoomAction(const std::string& appSlug, const std::string& roomCode,
                                               const std::string& passkey, const ordered_json& action);
 
+  // The cloud vault. A copy is stored as it came; it is found again only by its owner's
+  // account with the same proof. Nothing tells a wrong proof from an unknown account or id.
+  // Nothing when the owner already keeps kMostVaultCopies copies.
+  std::optional<TVaultCopy> StoreVaultCopy(const TVaultOwner& owner, const std::string& machineId,
+                                           const TVaultCopy& about, std::string_view bytes);
+  std::vector<TVaultCopy> ListVaultCopies(const TVaultOwner& owner);  // newest first
+  std::optional<TVaultCopy> FindVaultCopy(const TVaultOwner& owner, const std::string& backupId);
+  std::string VaultCopyPath(const std::string& backupId) const;
+  bool DeleteVaultCopy(const TVaultOwner& owner, const std::string& backupId);
+
   // Everything received, newest first, for the operator.
   ordered_json ListTickets();
   ordered_json ListErrorReports();
@@ -86,6 +111,8 @@ class TSuiteStore {
   std::optional<std::int64_t> EnterRoom(const std::string& appSlug, const std::string& roomCode,
                                         const std::string& passkey);
   ordered_json RoomActions(std::int64_t roomId, bool pendingOnly);  // hold mutex_
+  // The proof's slow hash under the account's salt (created for a new account only when asked).
+  std::string VaultProofKey(const TVaultOwner& owner, bool createAccount);
 
   std::string dataDir_;
   std::mutex mutex_;  // one statement at a time on the one connection

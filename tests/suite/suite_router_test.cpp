@@ -164,7 +164,7 @@ TEST_F(SuiteRouterTest, UnknownSuitePathsAndWrongMethodsGetTheSameNotFoundReply)
            {"GET", "/api/kestro/notify"},
            {"PUT", "/api/kestro/customers"},
            {"OPTIONS", "/api/kestro/info"},
-           {"POST", "/api/kestro/backup/cloud/status"},  // a service not built yet has no route
+           {"GET", "/api/kestro/backup/cloud/status"},  // taken by POST only
            {"POST", "/api/kestro/rbac/logins"},
            {"GET", "/api/kestro/"},
            {"GET", "/api/kestro/Info"},

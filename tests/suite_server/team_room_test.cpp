@@ -11,7 +11,7 @@
 #include "suite/suite_ledger_fixture.h"
 #include "suite/suite_server.h"
 #include "suite_server/messages.h"
-#include "suite_server/room_password.h"
+#include "suite_server/password_hash.h"
 #include "suite_server/suite_store.h"
 #include "support/scoped_env.h"
 #include "support/suite_server_process.h"
@@ -19,23 +19,23 @@
 namespace kodiva::testing {
 namespace {
 
-using suite_host::HashRoomPassword;
-using suite_host::RoomPasswordMatches;
+using suite_host::HashPassword;
+using suite_host::PasswordMatches;
 using suite_host::TRoomPush;
 using suite_host::TSuiteStore;
 
-TEST(RoomPasswordTest, OnlyTheRightPasswordMatchesAndEachHashHasItsOwnSalt) {
-  const std::string stored = HashRoomPassword("mango-42", 1000);
+TEST(PasswordHashTest, OnlyTheRightPasswordMatchesAndEachHashHasItsOwnSalt) {
+  const std::string stored = HashPassword("mango-42", 1000);
   EXPECT_TRUE(stored.starts_with("pbkdf2-sha256$1000$"));
   EXPECT_EQ(stored.find("mango"), std::string::npos);
-  EXPECT_TRUE(RoomPasswordMatches("mango-42", stored));
-  for (const char* wrong : {"mango-43", "", "MANGO-42", "mango-42 "}) EXPECT_FALSE(RoomPasswordMatches(wrong, stored));
-  EXPECT_NE(HashRoomPassword("mango-42", 1000), stored);
+  EXPECT_TRUE(PasswordMatches("mango-42", stored));
+  for (const char* wrong : {"mango-43", "", "MANGO-42", "mango-42 "}) EXPECT_FALSE(PasswordMatches(wrong, stored));
+  EXPECT_NE(HashPassword("mango-42", 1000), stored);
   for (const std::string& broken : {std::string("mango-42"), std::string(""), stored.substr(0, stored.size() - 2),
                                     "pbkdf2-sha256$0$00$" + std::string(64, '0'),
                                     "pbkdf2-sha256$99999999999$00$" + std::string(64, '0'),
                                     "md5$1000" + stored.substr(stored.find("$", 14))})
-    EXPECT_FALSE(RoomPasswordMatches("mango-42", broken)) << broken;
+    EXPECT_FALSE(PasswordMatches("mango-42", broken)) << broken;
 }
 
 class RoomStoreTest : public ::testing::Test {

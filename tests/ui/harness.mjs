@@ -46,7 +46,8 @@ export async function startKodiva({ env, ownExecutable } = {}) {
     fs.chmodSync(program, 0o755);
   }
   const port = await freePort();
-  const offline = { KESTRO_API_BASE: `http://127.0.0.1:${await freePort()}` };
+  const nobody = `http://127.0.0.1:${await freePort()}`;
+  const offline = { KESTRO_API_BASE: nobody, KESTRO_VAULT_BASE: nobody };
   const child = spawn(program, ['--headless', '--port', String(port), '--app-dir', appDir], {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, ...offline, ...env },

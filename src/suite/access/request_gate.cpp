@@ -15,9 +15,12 @@ constexpr std::array kAlwaysOpen = {"/api/state",          "/api/kestro/info",  
                                     "/api/kestro/error-report", "/api/kestro/rbac/config", "/api/kestro/rbac/login",
                                     "/api/kestro/rbac/logout",  "/api/kestro/rbac/save",   "/api/kestro/rbac/audit"};
 
+// A restore from the cloud vault replaces the ledger like a restore from a file, and deleting
+// a cloud copy loses a backup: both need the same right as restoring.
 constexpr std::array kSettingsPaths = {"/api/settings",           "/api/preset",
                                        "/api/kestro/integrations", "/api/kestro/backup/config",
-                                       "/api/kestro/backup/restore", "/api/kestro/backup/run-now"};
+                                       "/api/kestro/backup/restore", "/api/kestro/backup/run-now",
+                                       "/api/kestro/backup/cloud/restore", "/api/kestro/backup/cloud/delete"};
 
 constexpr std::array kExportPaths = {"/api/kestro/backup/download", "/api/export-reports", "/api/kestro/sync/export"};
 

@@ -62,8 +62,26 @@ inline std::string CouldNotSaveBody(const std::string& folder, const std::string
 inline constexpr const char* kScheduledSavedTitle = " Scheduled Backup Saved";
 inline constexpr const char* kSavedTitle = " Backup Saved";
 inline constexpr const char* kFailedTitle = " Backup Failed";
+
+// The cloud vault.
 inline constexpr const char* kVaultUnreachable =
     "Could not connect to Remote Cloud right now. Your backup is still saved safely on this device.";
+inline std::string VaultUploadIncomplete(long status) {
+  return "Remote Cloud upload did not complete (code " + std::to_string(status) + ").";
+}
+inline constexpr const char* kVaultFileUnreadable = "The saved backup file could not be read for the Remote Cloud upload.";
+inline constexpr const char* kVaultListUnreachable =
+    "Could not connect to Remote Cloud right now. Check your internet connection.";
+inline constexpr const char* kVaultSelectBackup = "Select a Remote Cloud backup to restore.";
+inline constexpr const char* kVaultRestorePassword =
+    "Enter your Backup Password (at least 4 characters) to unlock and restore this cloud backup.";
+inline constexpr const char* kVaultDownloadUnreachable =
+    "Could not download backup from Remote Cloud. Check your internet connection.";
+inline constexpr const char* kVaultUnreadable = "Could not read Remote Cloud backup.";
+inline constexpr const char* kVaultEmptyCopy = "Remote Cloud backup copy was empty.";
+inline constexpr const char* kVaultMissingId = "Missing backup ID.";
+inline constexpr const char* kVaultDeleteUnreachable = "Could not connect to Remote Cloud right now.";
+inline constexpr const char* kDefaultDeviceName = "Windows PC";
 
 // Settings and status.
 inline constexpr const char* kPasswordBeforeSchedule =

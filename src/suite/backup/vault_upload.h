@@ -1,7 +1,5 @@
 #pragma once
-// The backup run's upload to the cloud vault. The vault is not part of this build yet: the
-// upload reports that no connection was made, so a run asked to upload ends with a warning
-// and its copy on this device, never with a claimed upload.
+// The backup run's upload of its sealed file to the cloud vault.
 
 #include <string>
 
@@ -14,7 +12,8 @@ struct VaultUploadResult {
   std::string error;
 };
 
-// backupPath is the sealed file as written to the device folder.
+// backupPath is the sealed file as written to the device folder; the vault stores its bytes
+// as they are. A failure leaves that file alone and says why.
 VaultUploadResult UploadBackupToVault(TKestroManager& manager, const std::string& fileName, const std::string& email,
                                       const std::string& passphrase, const std::string& backupPath);
 

@@ -1,4 +1,4 @@
-#include "suite_server/room_password.h"
+#include "suite_server/password_hash.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -50,14 +50,25 @@ std::vector<unsigned char> DeriveKey(std::string_view password, const std::vecto
 
 }  // namespace
 
-std::string HashRoomPassword(std::string_view password, int iterations) {
+std::string NewSaltHex() {
   std::vector<unsigned char> salt(kSaltBytes);
   if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) throw std::runtime_error("no random bytes");
-  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + Hex(salt) + "$" +
-         Hex(DeriveKey(password, salt, iterations));
+  return Hex(salt);
 }
 
-bool RoomPasswordMatches(std::string_view password, const std::string& stored) {
+std::string SaltedKeyHex(std::string_view secret, const std::string& saltHex, int iterations) {
+  std::vector<unsigned char> salt;
+  if (!FromHex(saltHex, salt)) throw std::invalid_argument("salt is not hex");
+  return Hex(DeriveKey(secret, salt, iterations));
+}
+
+std::string HashPassword(std::string_view password, int iterations) {
+  std::string salt = NewSaltHex();
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + salt + "$" +
+         SaltedKeyHex(password, salt, iterations);
+}
+
+bool PasswordMatches(std::string_view password, const std::string& stored) {
   std::vector<std::string_view> parts;
   std::string_view rest = stored;
   for (std::size_t bar; (bar = rest.find('$')) != std::string_view::npos; rest.remove_prefix(bar + 1))
