@@ -58,6 +58,11 @@ TEST_F(RequestGateTest, DecidesEachRequestByTheRulesInOrder) {
       {"POST", "/api/settings", "accountant", kRestricted},
       {"GET", "/api/preset", "manager", kRestricted},
       {"POST", "/api/kestro/business-profile", "manager", kRestricted},
+      // A restore from the cloud vault replaces the ledger, and a cloud copy deleted is a backup lost.
+      {"POST", "/api/kestro/backup/cloud/restore", "cashier", kRestricted},
+      {"POST", "/api/kestro/backup/cloud/delete", "manager", kRestricted},
+      {"POST", "/api/kestro/backup/cloud/status", "viewer", kAllow},
+      {"POST", "/api/kestro/backup/cloud/status", "", kSignIn},
       {"GET", "/api/kestro/business-profile", "viewer", kAllow},
       // Export.
       {"GET", "/api/kestro/backup/download", "cashier", kExport},
