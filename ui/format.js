@@ -88,7 +88,7 @@ const Fmt = (() => {
     envelope: 0xf0e0, mobile: 0xf10b, percent: 0xf295, users: 0xf0c0, doorOpen: 0xf08b,
     receipt: 0xf0f6, piggy: 0xf0d6, calculator: 0xf1ec, exchange: 0xf0ec, clock: 0xf017,
     briefcase: 0xf0b1, plug: 0xf1e6, bell: 0xf0f3, trash: 0xf1f8, cog: 0xf013, lifeRing: 0xf1cd, save: 0xf0c7,
-    folder: 0xf07c,
+    folder: 0xf07c, cloud: 0xf0c2,
   };
 
   function glyph(name) {

@@ -393,6 +393,7 @@ Suite.register('settings-notifications', (() => {
 // Backups: the last run, the settings, the saved backups of both folders, and restores.
 Suite.register('settings-backups', (() => {
   const statusPills = { ok: ['Saved', ''], warning: ['Saved with a warning', 'warn'], error: ['Failed', 'warn'] };
+  const restorePath = '/api/kestro/backup/restore';
   let dirty = false;
 
   const el = (id) => document.getElementById(id);
@@ -447,6 +448,8 @@ Suite.register('settings-backups', (() => {
       Forms.set(f, 'localFolder', Suite.text(c.localFolder));
       Forms.set(f, 'networkFolder', Suite.text(c.networkFolder));
       Forms.set(f, 'passphrase', '');
+      f.elements.namedItem('remoteCloudEnabled').checked = c.remoteCloudEnabled === true;
+      Forms.set(f, 'cloudEmail', Suite.text(c.cloudEmail));
     }
     el('bkDrives').replaceChildren(...drives.filter((d) => d && typeof d === 'object').map((d) => Dom.h('button', {
       type: 'button', class: 'btn btn-ghost btn-small', title: Suite.text(d.path),
@@ -467,7 +470,8 @@ Suite.register('settings-backups', (() => {
         Dom.h('button', { type: 'button', class: 'btn btn-ghost btn-small', onclick: (e) => download(e.currentTarget, b) },
           Dom.icon('download'), ' Download'),
         Dom.h('button', { type: 'button', class: 'btn btn-ghost btn-small', onclick: () => confirmRestore(
-          `Restore ${Suite.text(b.fileName)}?`, { filePath: Suite.text(b.fullPath) }) }, Dom.icon('refresh'), ' Restore')) },
+          `Restore ${Suite.text(b.fileName)}?`, restorePath, { filePath: Suite.text(b.fullPath) }) },
+        Dom.icon('refresh'), ' Restore')) },
     ];
     el('backupList').replaceChildren(Dom.table(columns, rows, {
       empty: 'No backups yet. Set a password and press "Back up now".', emptyIcon: 'save',
@@ -480,6 +484,7 @@ Suite.register('settings-backups', (() => {
     drawLast(c);
     fill(c, Array.isArray(status.detectedDrives) ? status.detectedDrives : []);
     drawList(Array.isArray(status.backups) ? status.backups : []);
+    BackupVault.shown(c);
     return status;
   }
 
@@ -493,6 +498,8 @@ Suite.register('settings-backups', (() => {
       interval: Forms.value(f, 'interval'),
       localFolder: Forms.value(f, 'localFolder'),
       networkFolder: Forms.value(f, 'networkFolder'),
+      remoteCloudEnabled: f.elements.namedItem('remoteCloudEnabled').checked,
+      cloudEmail: Forms.value(f, 'cloudEmail').trim(),
     };
     const keep = Number.parseInt(Forms.value(f, 'keepCount'), 10);
     if (Number.isFinite(keep)) body.keepCount = keep;
@@ -512,7 +519,8 @@ Suite.register('settings-backups', (() => {
     const f = form();
     const wantCopy = el('backupDownload').checked;
     const body = { passphrase: Forms.value(f, 'passphrase').trim(), localFolder: Forms.value(f, 'localFolder'),
-      networkFolder: Forms.value(f, 'networkFolder'), downloadBase64: wantCopy };
+      networkFolder: Forms.value(f, 'networkFolder'), cloudEmail: Forms.value(f, 'cloudEmail').trim(),
+      downloadBase64: wantCopy };
     progress('Backing up… sealing a copy of the ledger and settings.');
     try {
       const reply = await Api.post('/api/kestro/backup/run-now', body);
@@ -536,7 +544,17 @@ Suite.register('settings-backups', (() => {
     });
   }
 
-  function confirmRestore(title, source) {
+  // The account the cloud vault is asked for: the form's e-mail and a password typed on this
+  // screen; the server fills in the saved ones for what is left empty.
+  function vaultAccount() {
+    return { cloudEmail: Forms.value(form(), 'cloudEmail').trim(), passphrase: typedPassword() };
+  }
+
+  function typedPassword() {
+    return el('bkRestorePassword').value.trim() || Forms.value(form(), 'passphrase').trim();
+  }
+
+  function confirmRestore(title, path, source) {
     Confirm.ask({
       title,
       text: 'The records now in Kodiva will be replaced by the ones in this backup. A safety copy of the current ' +
@@ -544,10 +562,10 @@ Suite.register('settings-backups', (() => {
       okText: 'Replace my data',
       danger: true,
       action: async () => {
-        const body = { ...source, passphrase: el('bkRestorePassword').value.trim() || Forms.value(form(), 'passphrase').trim() };
+        const body = { ...source, passphrase: typedPassword() };
         progress('Restoring… the ledger comes back in a moment.');
         try {
-          const reply = await Api.post('/api/kestro/backup/restore', body);
+          const reply = await Api.post(path, body);
           Forms.say(el('backupError'), '');
           Forms.say(el('backupOk'), Suite.text(reply.message) || 'Backup restored.');
           await Promise.all([App.refresh(), load(), Suite.load().catch(() => {})]);
@@ -562,7 +580,7 @@ Suite.register('settings-backups', (() => {
     const file = el('bkFile').files[0];
     if (!file) throw new Api.Refusal('Choose a backup file (.kstbkp) first.');
     const dataBase64 = await fileBase64(file);
-    confirmRestore(`Restore ${file.name}?`, { dataBase64 });
+    confirmRestore(`Restore ${file.name}?`, restorePath, { dataBase64 });
     return '';
   }
 
@@ -595,6 +613,7 @@ Suite.register('settings-backups', (() => {
     now.addEventListener('click', () => Forms.run(now, el('backupError'), backUpNow, el('backupOk')));
     const fromFile = el('bkRestoreFile');
     fromFile.addEventListener('click', () => Forms.run(fromFile, el('backupError'), restoreFile, el('backupOk')));
+    BackupVault.init({ account: vaultAccount, confirmRestore, sizeText });
   }
 
   return { init, shown };
