@@ -38,7 +38,9 @@ TEST(RequestGuardTest, OnlyOwnOriginsAndLocalHostNamesPass) {
   for (const Case& c : cases) {
     auto refusal = CheckCrossSite(c.origin, c.host, 18965, local);
     EXPECT_EQ(!refusal.has_value(), c.allowed) << "origin=" << c.origin << " host=" << c.host;
-    if (refusal) EXPECT_FALSE(refusal->empty());
+    if (refusal) {
+      EXPECT_FALSE(refusal->empty());
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A real ledger behind the suite router and its access gate, on a real API server on a free
-// loopback port, over a temporary application folder.
+// A real ledger and the suite behind a real API server on a free loopback port, over a
+// temporary application folder. A fixture that needs its own stand-ins in place first (tools
+// on PATH, a fixed clock, environment variables) asks to start later, then calls StartSuite().
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,12 @@ struct Reply {
 
 class SuiteLedgerFixture : public ::testing::Test {
  protected:
-  SuiteLedgerFixture() {
+  struct StartLater {};
+  SuiteLedgerFixture() { StartSuite(); }
+  explicit SuiteLedgerFixture(StartLater) {}
+  ~SuiteLedgerFixture() override { StopSuite(); }
+
+  void StartSuite() {
     appDir = (dir.Path() / "app").string() + "/";
     std::filesystem::create_directories(appDir + "data");
     db = std::make_unique<TZidiDB>(appDir + "data/kodiva.sqlite3");
@@ -44,8 +50,10 @@ class SuiteLedgerFixture : public ::testing::Test {
     for (int i = 0; i < 500 && (api->Port() == 0 || !CanConnect(api->Port())); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ~SuiteLedgerFixture() override {
-    api.reset();  // the server first: no request may reach a closed ledger
+  // The server first: no request may reach a closed ledger. A fixture whose stand-ins must
+  // outlive the server calls this from its own destructor.
+  void StopSuite() {
+    api.reset();
     db.reset();
   }
 
@@ -62,6 +70,9 @@ class SuiteLedgerFixture : public ::testing::Test {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+  }
+  std::int64_t Count(const std::string& table) {
+    return db->NewQuery("SELECT COUNT(*) AS c FROM " + table + ";").Int("c");
   }
 
   TempDir dir;

@@ -108,9 +108,6 @@ class TeamRoomEndToEndTest : public SuiteLedgerFixture {
               true);
     return db->NewQuery("SELECT id FROM units WHERE unit_code = :c;", {{"c", code}}).Int("id");
   }
-  std::int64_t Count(const std::string& table) {
-    return db->NewQuery("SELECT COUNT(*) AS c FROM " + table + ";").Int("c");
-  }
   Json RoomActions() { return Json::parse(Member("open", {{"passkey", "field-pass"}}).body)["actions"]; }
 
   std::string serverData;

@@ -28,7 +28,7 @@ using BackupRoutesTest = BackupApiFixture;
 
 TEST_F(BackupRoutesTest, StatusOfAFreshInstallation) {
   ScopedEnv home("HOME", (dir.Path() / "home").string());
-  BackupReply status = Call("GET", "/api/kestro/backup/status");
+  Reply status = Call("GET", "/api/kestro/backup/status");
   ASSERT_EQ(status.status, 200);
   std::vector<std::string> keys;
   for (auto& [key, value] : status.json.items()) keys.push_back(key);
@@ -45,12 +45,12 @@ TEST_F(BackupRoutesTest, StatusOfAFreshInstallation) {
 }
 
 TEST_F(BackupRoutesTest, SettingsSaveMasksThePasswordAndGuardsTheSchedule) {
-  BackupReply refused = Post("/api/kestro/backup/config", {{"enabled", true}, {"keepCount", 9}});
+  Reply refused = Post("/api/kestro/backup/config", {{"enabled", true}, {"keepCount", 9}});
   EXPECT_EQ(refused.status, 422);
   EXPECT_EQ(refused.json["error"], backup_msg::kPasswordBeforeSchedule);
   EXPECT_FALSE(fs::exists(manager->BackupConfigPath()));
 
-  BackupReply saved = Post("/api/kestro/backup/config", {{"enabled", true}, {"passphrase", "mango-tree-42"},
+  Reply saved = Post("/api/kestro/backup/config", {{"enabled", true}, {"passphrase", "mango-tree-42"},
                                                          {"interval", "hourly"}, {"notificationsEnabled", false}});
   ASSERT_EQ(saved.status, 200) << saved.json;
   EXPECT_EQ(saved.raw.find("mango-tree-42"), std::string::npos);
@@ -59,7 +59,7 @@ TEST_F(BackupRoutesTest, SettingsSaveMasksThePasswordAndGuardsTheSchedule) {
   EXPECT_EQ(saved.json["config"]["notificationsEnabled"], false);
   EXPECT_EQ(Json::parse(ReadText(manager->BackupConfigPath()))["nextBackupEpoch"], 1765879200 + 3600);
 
-  BackupReply off = Post("/api/kestro/backup/config", {{"enabled", false}, {"passphrase", ""}});
+  Reply off = Post("/api/kestro/backup/config", {{"enabled", false}, {"passphrase", ""}});
   EXPECT_EQ(off.json["config"]["nextBackupAt"], "");
   EXPECT_EQ(off.json["config"]["passphraseMask"], "mango...e-42");  // an empty password keeps the stored one
   EXPECT_EQ(Json::parse(ReadText(manager->BackupConfigPath()))["nextBackupEpoch"], 0);
@@ -100,7 +100,7 @@ TEST_F(BackupRoutesTest, DownloadFromEitherFolderAndItsRefusals) {
   ASSERT_EQ(Post("/api/kestro/backup/config", {{"networkFolder", drive.string()}}).status, 200);
   auto download = [&](const std::string& query) { return Call("GET", "/api/kestro/backup/download?" + query); };
 
-  BackupReply device = download("file=kodiva_20250101_000000.kstbkp&source=local");
+  Reply device = download("file=kodiva_20250101_000000.kstbkp&source=local");
   ASSERT_EQ(device.status, 200);
   EXPECT_EQ(device.json, Json({{"ok", true}, {"fileName", "kodiva_20250101_000000.kstbkp"}, {"sizeBytes", 11},
                                {"dataBase64", Base64Encode("device copy")}}));
@@ -110,11 +110,11 @@ TEST_F(BackupRoutesTest, DownloadFromEitherFolderAndItsRefusals) {
             "only on the drive");
   for (const char* query : {"file=../kodiva_20250101_000000.kstbkp", "file=kodiva.sqlite3", "file=", "source=local",
                             "file=..kodiva_20250101_000000.kstbkp"}) {
-    BackupReply refused = download(query);
+    Reply refused = download(query);
     EXPECT_EQ(refused.status, 422) << query;
     EXPECT_EQ(refused.json["error"], backup_msg::kInvalidFileName) << query;
   }
-  BackupReply missing = download("file=kodiva_20991231_000000.kstbkp");
+  Reply missing = download("file=kodiva_20991231_000000.kstbkp");
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.json["error"], backup_msg::kFileNotFound);
 }
@@ -124,7 +124,7 @@ TEST_F(BackupRoutesTest, FolderPickerThroughZenity) {
   fs::create_directories(chosen);
   fs::path record = tools.AddRecorder("zenity-args");
   tools.Add("zenity", "zenity-args \"$@\"\necho 'Gtk-WARNING: no theme' >&2\necho '" + chosen.string() + "'");
-  BackupReply picked = Post("/api/kestro/backup/pick-folder", {{"initialPath", chosen.string()}});
+  Reply picked = Post("/api/kestro/backup/pick-folder", {{"initialPath", chosen.string()}});
   EXPECT_EQ(picked.status, 200);
   EXPECT_EQ(picked.json, Json({{"ok", true}, {"path", chosen.string()}}));
   std::string args = ReadText(record.string());
@@ -132,7 +132,7 @@ TEST_F(BackupRoutesTest, FolderPickerThroughZenity) {
   EXPECT_NE(args.find("--filename=" + chosen.string() + "/\n"), std::string::npos);
 
   tools.Add("zenity", "exit 1");  // the user cancelled
-  BackupReply cancelled = Post("/api/kestro/backup/pick-folder", Json::object());
+  Reply cancelled = Post("/api/kestro/backup/pick-folder", Json::object());
   EXPECT_EQ(cancelled.status, 200);
   EXPECT_EQ(cancelled.json, Json({{"ok", false}, {"cancelled", true}}));
   ScopedEnv noTools("PATH", (dir.Path() / "empty").string());  // no zenity at all

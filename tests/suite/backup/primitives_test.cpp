@@ -122,7 +122,9 @@ TEST(BackupPrimitivesTest, KeystreamRoundTripsAtBlockEdges) {
     Bytes data = RandomBytes(size);
     Bytes sealed = KeystreamXor(key, iv, data);
     EXPECT_EQ(sealed.size(), size);
-    if (size >= 16) EXPECT_NE(sealed, data);
+    if (size >= 16) {
+      EXPECT_NE(sealed, data);
+    }
     EXPECT_EQ(KeystreamXor(key, iv, sealed), data) << size;
   }
 }

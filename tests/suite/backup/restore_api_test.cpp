@@ -35,7 +35,7 @@ class RestoreApiTest : public BackupApiFixture {
   Json RunNow(Json body) { return Post("/api/kestro/backup/run-now", body).json; }
 
   // Seals an archive of our own making, as an uploaded file would bring it.
-  BackupReply RestoreArchive(const Json& archive, const std::string& passphrase = "mango-42") {
+  Reply RestoreArchive(const Json& archive, const std::string& passphrase = "mango-42") {
     return Post("/api/kestro/backup/restore",
                 {{"passphrase", passphrase}, {"dataBase64", Base64Encode(EncryptBackupText(archive.dump(), passphrase))}});
   }
@@ -70,7 +70,7 @@ TEST_F(RestoreApiTest, RoundTripByPathAndByUploadBringsTheLedgerBack) {
   ChangeLedger();
   manager->SaveDataFile(data_file::kCustomers, Json::array());
   ASSERT_NE(State(), before);
-  BackupReply byPath = Post("/api/kestro/backup/restore", {{"filePath", localPath}});  // the stored password serves
+  Reply byPath = Post("/api/kestro/backup/restore", {{"filePath", localPath}});  // the stored password serves
   ASSERT_EQ(byPath.status, 200) << byPath.json;
   const std::string takenAt = NowLocalText("%Y-%m-%d %H:%M:%S");  // the fixed clock's moment
   EXPECT_EQ(byPath.json, Json({{"ok", true}, {"restoredFiles", 2}, {"backupCreatedAt", takenAt},
@@ -81,7 +81,7 @@ TEST_F(RestoreApiTest, RoundTripByPathAndByUploadBringsTheLedgerBack) {
   EXPECT_TRUE(fs::exists(DataFile("kodiva.sqlite3.pre_restore.bak")));
 
   ChangeLedger();
-  BackupReply byUpload = Post("/api/kestro/backup/restore",
+  Reply byUpload = Post("/api/kestro/backup/restore",
                               {{"passphrase", "mango-42"}, {"dataBase64", run["dataBase64"]}});
   ASSERT_EQ(byUpload.status, 200) << byUpload.json;
   EXPECT_EQ(State(), before);
@@ -120,7 +120,7 @@ TEST_F(RestoreApiTest, RefusalsChangeNothing) {
       {"not a backup", {{"passphrase", "mango-42"}, {"dataBase64", Base64Encode("hello")}}, 403, backup_msg::kNotABackup},
   };
   for (const Case& c : cases) {
-    BackupReply reply = Post("/api/kestro/backup/restore", c.body);
+    Reply reply = Post("/api/kestro/backup/restore", c.body);
     EXPECT_EQ(reply.status, c.status) << c.what;
     EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", c.error}})) << c.what;
   }
@@ -129,14 +129,14 @@ TEST_F(RestoreApiTest, RefusalsChangeNothing) {
 }
 
 TEST_F(RestoreApiTest, PasswordComesFromTheRequestOrTheStore) {
-  BackupReply none = Post("/api/kestro/backup/restore", Json::object());
+  Reply none = Post("/api/kestro/backup/restore", Json::object());
   EXPECT_EQ(none.status, 422);
   EXPECT_EQ(none.json["error"], backup_msg::kEnterPasswordToRestore);
   // A password too short in the request falls back to the stored one.
   ASSERT_EQ(Post("/api/kestro/backup/config", {{"passphrase", "stored-pass"}}).status, 200);
-  BackupReply stored = RestoreArchive(Archive(Json::array()), "stored-pass");
+  Reply stored = RestoreArchive(Archive(Json::array()), "stored-pass");
   EXPECT_EQ(stored.status, 200) << stored.json;
-  BackupReply shortOne = Post("/api/kestro/backup/restore",
+  Reply shortOne = Post("/api/kestro/backup/restore",
                               {{"passphrase", "abc"}, {"dataBase64", Base64Encode(EncryptBackupText(
                                                                         Archive(Json::array()).dump(), "stored-pass"))}});
   EXPECT_EQ(shortOne.status, 200) << shortOne.json;
@@ -167,14 +167,14 @@ TEST_F(RestoreApiTest, ArchiveChecksBeforeAnythingIsWritten) {
        backup_msg::EntryUndecodable("kestro_business.json")},
   };
   for (const Case& c : cases) {
-    BackupReply reply = RestoreArchive(c.archive);
+    Reply reply = RestoreArchive(c.archive);
     EXPECT_EQ(reply.status, 422) << c.what;
     EXPECT_EQ(reply.json["error"], c.error) << c.what;
   }
   EXPECT_EQ(manager->LoadCustomers(), Json::array());
   EXPECT_FALSE(fs::exists(DataFile("kestro_business.json")));
 
-  BackupReply notJson = Post("/api/kestro/backup/restore",
+  Reply notJson = Post("/api/kestro/backup/restore",
                              {{"passphrase", "mango-42"}, {"dataBase64", Base64Encode(EncryptBackupText("[1]", "mango-42"))}});
   EXPECT_EQ(notJson.status, 422);
   EXPECT_EQ(notJson.json["error"], backup_msg::kNotABackup);
@@ -189,7 +189,7 @@ TEST_F(RestoreApiTest, EntryNamesStayInsideTheDataFolder) {
       Entry("kestro_backup_config.json", "json", R"({"passphrase":"stolen"})"),
       Entry("notes.txt", "text", "hello"),
   }), "");  // an archive without a slug is accepted
-  BackupReply reply = RestoreArchive(archive);
+  Reply reply = RestoreArchive(archive);
   ASSERT_EQ(reply.status, 200) << reply.json;
   EXPECT_EQ(reply.json["restoredFiles"], 1);
   EXPECT_FALSE(fs::exists(appDir + "x.json"));
@@ -224,7 +224,7 @@ TEST_F(RestoreApiTest, RestoreWhileReceiptsAreWritten) {
     });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (int round = 0; round < 3; ++round) {
-    BackupReply restored = Post("/api/kestro/backup/restore", {{"filePath", run["localPath"]}});
+    Reply restored = Post("/api/kestro/backup/restore", {{"filePath", run["localPath"]}});
     EXPECT_EQ(restored.status, 200) << restored.json;
   }
   stop = true;

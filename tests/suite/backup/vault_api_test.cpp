@@ -26,7 +26,7 @@ namespace {
 class VaultApiTest : public BackupApiFixture {
  protected:
   Json RunNow(Json body) { return Post("/api/kestro/backup/run-now", body).json; }
-  BackupReply Vault(const std::string& operation, const Json& body) {
+  Reply Vault(const std::string& operation, const Json& body) {
     return Post("/api/kestro/backup/cloud/" + operation, body);
   }
   // The proof the suite server must see for this installation's account.
@@ -56,7 +56,7 @@ TEST_F(VaultWithServerTest, BackupRunUploadsAndTheCopyIsListedRestoredAndDeleted
   const std::string fileName = run["fileName"];
 
   // The stored settings now name the account: the list needs no body.
-  BackupReply listed = Vault("status", Json::object());
+  Reply listed = Vault("status", Json::object());
   ASSERT_EQ(listed.status, 200) << listed.raw;
   ASSERT_EQ(listed.json["backups"].size(), 1u) << listed.raw;
   EXPECT_EQ(listed.json["backups"][0]["filename"], fileName);
@@ -65,19 +65,19 @@ TEST_F(VaultWithServerTest, BackupRunUploadsAndTheCopyIsListedRestoredAndDeleted
   ASSERT_EQ(Pay(AddUnit("B2", 8500), "SLK9Z8Y7X6", 8500)["ok"], true);
   ASSERT_NE(State()["receipts"], before["receipts"]);
 
-  BackupReply wrong = Vault("restore", {{"backupId", id}, {"passphrase", "mango-43"}});
+  Reply wrong = Vault("restore", {{"backupId", id}, {"passphrase", "mango-43"}});
   EXPECT_EQ(wrong.status, 403) << wrong.raw;
   EXPECT_NE(wrong.raw.find("No Remote Cloud backup matches"), std::string::npos) << wrong.raw;  // the vault's refusal
   EXPECT_EQ(Count("rent_receipts"), 2);
 
-  BackupReply restored = Vault("restore", {{"backupId", id}});
+  Reply restored = Vault("restore", {{"backupId", id}});
   ASSERT_EQ(restored.status, 200) << restored.raw;
   EXPECT_EQ(restored.json["ok"], true);
   Json after = State();
   EXPECT_EQ(after["receipts"], before["receipts"]);
   EXPECT_EQ(after["units"], before["units"]);
 
-  BackupReply deleted = Vault("delete", {{"backupId", id}, {"cloudEmail", "wanjiku@example.com"}});
+  Reply deleted = Vault("delete", {{"backupId", id}, {"cloudEmail", "wanjiku@example.com"}});
   EXPECT_EQ(deleted.status, 200) << deleted.raw;
   EXPECT_EQ(Vault("status", Json::object()).json["backups"], Json::array());
   EXPECT_EQ(Vault("restore", {{"backupId", id}}).status, 403);
@@ -100,7 +100,7 @@ TEST_F(VaultWithServerTest, EveryCallFailsCleanlyOnceTheSuiteServerIsGone) {
                {"restore", backup_msg::kVaultDownloadUnreachable},
                {"delete", backup_msg::kVaultDeleteUnreachable}};
   for (const auto& c : cases) {
-    BackupReply reply = Vault(c.operation, {{"backupId", std::string(32, 'a')}, {"passphrase", "mango-42"}});
+    Reply reply = Vault(c.operation, {{"backupId", std::string(32, 'a')}, {"passphrase", "mango-42"}});
     EXPECT_EQ(reply.status, 503) << c.operation;
     EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", c.error}})) << c.operation;
   }
@@ -220,7 +220,7 @@ TEST_F(VaultStandInTest, RestoreAndDeleteRefuseBadInputAndRelayTheVaultsAnswers)
   };
   for (const auto& c : cases) {
     AnswerWith(c.reply);
-    BackupReply reply = Vault(c.operation, c.body);
+    Reply reply = Vault(c.operation, c.body);
     EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.raw;
     if (c.raw.empty())
       EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", c.error}})) << c.what;

@@ -21,7 +21,7 @@ class PaymentReceiptTest : public PaymentsFixture {
                                   .dump());
     });
   }
-  WireReply Record(const Json& body) { return Post("/api/kestro/customer-payment/receipt", body); }
+  Reply Record(const Json& body) { return Post("/api/kestro/customer-payment/receipt", body); }
   Json Receipt() {
     TZidiQuery row = db->NewQuery("SELECT * FROM rent_receipts ORDER BY id DESC LIMIT 1;");
     if (row.Eof()) return Json();
@@ -37,7 +37,7 @@ TEST_F(PaymentReceiptTest, ASuccessfulPaystackPaymentBecomesOneReceiptAndOnlyOne
   PaystackSays("success", 1057500);
   // The browser's figure is not the payment's: Paystack's amount is recorded.
   Json body = {{"gateway", "paystack"}, {"reference", " merch_20251216120000_123 "}, {"unitID", unitId}, {"amountKes", 99}};
-  WireReply first = Record(body);
+  Reply first = Record(body);
   ASSERT_EQ(first.status, 200) << first.raw;
   EXPECT_EQ(first.json["ok"], true);
   EXPECT_EQ(first.json["receiptNo"], "RNT-2025-0001");
@@ -47,7 +47,7 @@ TEST_F(PaymentReceiptTest, ASuccessfulPaystackPaymentBecomesOneReceiptAndOnlyOne
                              {"utility", 575.0}, {"total", 10575.0}, {"balanceAfter", 0.0}}));
   EXPECT_EQ(paystack.Requests().back().target, "/transaction/verify/merch_20251216120000_123");
 
-  WireReply again = Record(body);
+  Reply again = Record(body);
   EXPECT_EQ(again.status, 422);
   EXPECT_EQ(again.json, Json({{"ok", false},
                               {"error", "DUPLICATE BLOCKED: M-Pesa code \"MERCH_20251216120000_123\" was already "
@@ -91,7 +91,7 @@ TEST_F(PaymentReceiptTest, AnUnconfirmedPaymentIsNeverRecorded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     c.arrange();
-    WireReply reply = Record(c.body);
+    Reply reply = Record(c.body);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", c.error}}));
   }
@@ -105,7 +105,7 @@ TEST_F(PaymentReceiptTest, ACapturedPayPalOrderIsRecordedForTheShillingsCredited
     if (r.target.ends_with("/capture")) return CannedReply(201, R"({"status":"COMPLETED"})");
     return CannedReply(200, R"({"status":"APPROVED"})");
   });
-  WireReply reply = Record({{"gateway", "PayPal"}, {"reference", "5O190127TN364715T"}, {"unitID", unitId},
+  Reply reply = Record({{"gateway", "PayPal"}, {"reference", "5O190127TN364715T"}, {"unitID", unitId},
                             {"amountKes", 12000}});
   ASSERT_EQ(reply.status, 200) << reply.raw;
   EXPECT_EQ(reply.json["totalFormatted"], "KES 12,000.00");

@@ -40,7 +40,7 @@ class PayPalRoutesTest : public PaymentsFixture {
 TEST_F(PayPalRoutesTest, CreatesAnOrderInDollarsWithAPointWhateverTheLocale) {
   CommaDecimalLocale locale;
   if (!locale.Active()) GTEST_SKIP() << "no comma-decimal locale available";
-  WireReply reply = Post("/api/kestro/customer-paypal/create", {{"amountUsd", 12.5}, {"description", " Rent A1 "}});
+  Reply reply = Post("/api/kestro/customer-paypal/create", {{"amountUsd", 12.5}, {"description", " Rent A1 "}});
   ASSERT_EQ(reply.status, 200) << reply.raw;
   EXPECT_EQ(reply.raw,
             R"({"ok":true,"orderId":"5O190127TN364715T","approve_url":"https://www.paypal.com/checkoutnow?token=)"
@@ -95,7 +95,7 @@ TEST_F(PayPalRoutesTest, StartRefusalsNameWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     paypal.Answer(c.script);
-    WireReply reply = Post("/api/kestro/customer-paypal/create", c.body);
+    Reply reply = Post("/api/kestro/customer-paypal/create", c.body);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", c.error}}));
   }
@@ -104,13 +104,13 @@ TEST_F(PayPalRoutesTest, StartRefusalsNameWhatIsWrong) {
   EXPECT_EQ(Post("/api/kestro/customer-paypal/create", {{"amountUsd", 5}}).json["error"],
             "Could not connect to PayPal OAuth2 server.");
   Configure({{"paypalClientSecret", ""}});
-  WireReply unset = Post("/api/kestro/customer-paypal/create", {{"amountUsd", 5}});
+  Reply unset = Post("/api/kestro/customer-paypal/create", {{"amountUsd", 5}});
   EXPECT_EQ(unset.status, 422);
   EXPECT_EQ(unset.json["error"], "Save your Merchant PayPal Client ID and Secret Key above first.");
 }
 
 TEST_F(PayPalRoutesTest, VerifyCapturesAnApprovedOrderOnce) {
-  WireReply reply = Call("GET", "/api/kestro/customer-paypal/verify?orderId=5O190127TN364715T");
+  Reply reply = Call("GET", "/api/kestro/customer-paypal/verify?orderId=5O190127TN364715T");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.raw, R"({"ok":true,"paid":true,"status":"completed","reference":"5O190127TN364715T"})");
   std::vector<RecordedRequest> sent = paypal.Requests();
@@ -148,11 +148,11 @@ TEST_F(PayPalRoutesTest, VerifyUsesTheSandboxWhenTheModeSaysSoAndNeedsCredential
   EXPECT_EQ(paypalSandbox.Requests().size(), 2u);  // token and order; a completed order is not captured again
   EXPECT_EQ(paypal.Requests().size(), liveBefore);
 
-  WireReply missing = Call("GET", "/api/kestro/customer-paypal/verify");
+  Reply missing = Call("GET", "/api/kestro/customer-paypal/verify");
   EXPECT_EQ(missing.status, 422);
   EXPECT_EQ(missing.raw, R"({"ok":false,"paid":false,"error":"Missing orderId."})");
   Configure({{"paypalClientId", ""}});
-  WireReply unset = Call("GET", "/api/kestro/customer-paypal/verify?orderId=S1");
+  Reply unset = Call("GET", "/api/kestro/customer-paypal/verify?orderId=S1");
   EXPECT_EQ(unset.status, 200);
   EXPECT_EQ(unset.raw, R"({"ok":false,"paid":false,"error":"Merchant PayPal credentials not configured."})");
 }

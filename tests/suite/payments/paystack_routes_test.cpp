@@ -30,7 +30,7 @@ class PaystackRoutesTest : public PaymentsFixture {
 
 TEST_F(PaystackRoutesTest, SendsTheStkPromptAsSpecifiedAndAnswersWithItsReference) {
   AnswerCharges(200, R"({"status":true,"data":{"status":"send_otp"}})", "{}");
-  WireReply reply = Post("/api/kestro/customer-paystack/charge",
+  Reply reply = Post("/api/kestro/customer-paystack/charge",
                          {{"amount", 10.125}, {"phone", "0712 345 678"}, {"email", "  tenant@example.com "},
                           {"description", " Rent A1 "}});
   ASSERT_EQ(reply.status, 200) << reply.raw;
@@ -72,7 +72,7 @@ TEST_F(PaystackRoutesTest, FallsBackToTheHostedCheckoutWithTheSameReference) {
     SCOPED_TRACE(c.label);
     std::size_t before = paystack.Requests().size();
     AnswerCharges(c.stkStatus, c.stkReply, R"({"status":true,"data":{"authorization_url":"https://checkout.example/abc"}})");
-    WireReply reply = Post("/api/kestro/customer-paystack/charge", c.body);
+    Reply reply = Post("/api/kestro/customer-paystack/charge", c.body);
     ASSERT_EQ(reply.status, 200) << reply.raw;
     const std::string reference = Reference(reply.raw);
     EXPECT_EQ(reply.raw, R"({"ok":true,"fallback_checkout":true,"reference":")" + reference +
@@ -93,12 +93,12 @@ TEST_F(PaystackRoutesTest, FallsBackToTheHostedCheckoutWithTheSameReference) {
 
 TEST_F(PaystackRoutesTest, RefusesWithoutKeyOrAmountAndWhenPaystackRefusesBoth) {
   AnswerCharges(400, R"({"status":false})", R"({"status":false,"message":"Invalid key"})");
-  WireReply refused = Post("/api/kestro/customer-paystack/charge", {{"amount", 100}, {"phone", "0712345678"}});
+  Reply refused = Post("/api/kestro/customer-paystack/charge", {{"amount", 100}, {"phone", "0712345678"}});
   EXPECT_EQ(refused.status, 502);
   EXPECT_EQ(refused.json, Json({{"ok", false}, {"error", payments_msg::kPaystackRejected}}));
 
   for (const Json& body : {Json{{"amount", 0}}, Json{{"amount", -3}}, Json{{"amount", "100"}}, Json::object()}) {
-    WireReply reply = Post("/api/kestro/customer-paystack/charge", body);
+    Reply reply = Post("/api/kestro/customer-paystack/charge", body);
     EXPECT_EQ(reply.status, 422) << body;
     EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", "Enter a payment amount greater than zero."}})) << body;
   }
@@ -106,7 +106,7 @@ TEST_F(PaystackRoutesTest, RefusesWithoutKeyOrAmountAndWhenPaystackRefusesBoth) 
 
   Configure({{"paystackSecretKey", "   "}});
   std::size_t before = paystack.Requests().size();
-  WireReply missing = Post("/api/kestro/customer-paystack/charge", {{"amount", 100}});
+  Reply missing = Post("/api/kestro/customer-paystack/charge", {{"amount", 100}});
   EXPECT_EQ(missing.status, 422);
   EXPECT_EQ(missing.json["error"], payments_msg::kPaystackKeyMissing);
   EXPECT_EQ(paystack.Requests().size(), before);
@@ -136,7 +136,7 @@ TEST_F(PaystackRoutesTest, VerifyReportsPaystacksStatusAndReadsEveryFailureAsPen
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     paystack.Answer([&](const RecordedRequest&) { return CannedReply(c.status, c.reply); });
-    WireReply reply = Call("GET", "/api/kestro/customer-paystack/verify?reference=MERCH_1");
+    Reply reply = Call("GET", "/api/kestro/customer-paystack/verify?reference=MERCH_1");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.raw, c.expected);
   }
@@ -149,17 +149,17 @@ TEST_F(PaystackRoutesTest, VerifyReportsPaystacksStatusAndReadsEveryFailureAsPen
 }
 
 TEST_F(PaystackRoutesTest, VerifyRefusesWithoutReferenceOrKeyAndSurvivesAnOutage) {
-  WireReply missing = Call("GET", "/api/kestro/customer-paystack/verify?reference=");
+  Reply missing = Call("GET", "/api/kestro/customer-paystack/verify?reference=");
   EXPECT_EQ(missing.status, 422);
   EXPECT_EQ(missing.raw, R"({"ok":false,"paid":false,"error":"Missing reference."})");
 
   env.Set("KESTRO_PAYSTACK_BASE", "http://127.0.0.1:9");
-  WireReply outage = Call("GET", "/api/kestro/customer-paystack/verify?reference=MERCH_1");
+  Reply outage = Call("GET", "/api/kestro/customer-paystack/verify?reference=MERCH_1");
   EXPECT_EQ(outage.status, 200);
   EXPECT_EQ(outage.raw, R"({"ok":true,"paid":false,"status":"pending"})");
 
   Configure({{"paystackSecretKey", ""}});
-  WireReply unset = Call("GET", "/api/kestro/customer-paystack/verify?reference=MERCH_1");
+  Reply unset = Call("GET", "/api/kestro/customer-paystack/verify?reference=MERCH_1");
   EXPECT_EQ(unset.status, 422);
   EXPECT_EQ(unset.raw, R"({"ok":false,"paid":false,"error":"Merchant Paystack Secret Key not configured."})");
 }

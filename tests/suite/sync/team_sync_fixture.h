@@ -74,9 +74,6 @@ class TeamSyncTest : public SuiteLedgerFixture {
               Json({{"ok", true}}));
     return db->NewQuery("SELECT id FROM units WHERE unit_code = :c;", {{"c", code}}).Int("id");
   }
-  std::int64_t Count(const std::string& table) {
-    return db->NewQuery("SELECT COUNT(*) AS c FROM " + table + ";").Int("c");
-  }
   Json StoredIntegrations() { return Json::parse(DataText("kestro_integrations.json")); }
 
   // Access control on, with the default roles and the owner account (no PIN); returns the
