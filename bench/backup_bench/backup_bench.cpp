@@ -28,7 +28,7 @@ struct TOptions {
   // About 214 MiB: past the 200 MB the measurement is meant for.
   TLargePropertySize size{.units = 2000, .receipts = 960000, .bills = 290000, .expenses = 60000,
                           .unmatched = 3000, .outbox = 190000, .settlements = 2000};
-  int rounds = 2;
+  int rounds = 3;
 };
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -49,9 +49,12 @@ TOptions ParseOptions(int argc, char** argv) {
 
 struct TChildRun {
   double ms = 0;
+  double cpuMs = 0;  // user and system time of every thread and program
   long peakKiB = 0;
   bool ok = false;
 };
+
+double Ms(const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; }
 
 // Runs body in a child process and returns its time and peak resident memory.
 template <typename Body>
@@ -60,14 +63,23 @@ TChildRun InChild(Body body) {
   pid_t pid = fork();
   if (pid == 0) _exit(body() ? 0 : 1);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);  // this child's own figures (for a shell, its largest program)
   TChildRun run;
   run.ms = ElapsedMs(start);
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);  // the largest of the children waited for so far
   run.peakKiB = usage.ru_maxrss;
+  run.cpuMs = Ms(usage.ru_utime) + Ms(usage.ru_stime);
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+// In a child, so that the memory the generator used is not counted in the children forked after.
+void GenerateInChild(const std::string& path, const TLargePropertySize& size) {
+  TChildRun generated = InChild([&] {
+    GenerateLargeProperty(path, size, 7);
+    return true;
+  });
+  if (!generated.ok) throw std::runtime_error("Could not generate the large property at " + path);
 }
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -86,12 +98,12 @@ int Run(const TOptions& options) {
   if (!options.db.empty()) {
     if (!fs::exists(options.db)) {
       std::cout << "Generating the large property at " << options.db << "…" << std::endl;
-      GenerateLargeProperty(options.db, options.size, 7);
+      GenerateInChild(options.db, options.size);
     }
     fs::create_symlink(fs::absolute(options.db), dbPath);
   } else {
     std::cout << "Generating the large property…" << std::endl;
-    GenerateLargeProperty(dbPath, options.size, 7);
+    GenerateInChild(dbPath, options.size);
   }
   double dbMiB = static_cast<double>(fs::file_size(dbPath)) / 1048576.0;
   std::cout << "Database: " << dbMiB << " MiB\n";
@@ -103,6 +115,8 @@ int Run(const TOptions& options) {
                          " && openssl enc -aes-256-ctr -pbkdf2 -pass pass:bench-pass -in " + Quote(snap) +
                          " | base64 -w0 > " + Quote(out);
 
+  TTimings shellMs, ourMs, ratios;
+  long ourPeakKiB = 0;
   for (int round = 1; round <= options.rounds; ++round) {
     // The pipeline first, then ours, each round, so the machine's load falls on both alike.
     fs::remove(snap);
@@ -117,15 +131,28 @@ int Run(const TOptions& options) {
     for (const auto& entry : fs::directory_iterator(appDir / "backups")) ourBytes = entry.file_size();
     std::printf(
         "round %d\n"
-        "  pipeline (sqlite3 .backup, openssl aes-256-ctr, base64): %8.0f ms  peak %7.1f MiB  output %.1f MiB%s\n"
-        "  Kodiva backup run (snapshot, archive, seal, file):       %8.0f ms  peak %7.1f MiB  output %.1f MiB%s\n"
+        "  pipeline (sqlite3 .backup, openssl aes-256-ctr, base64): %8.0f ms (cpu %6.0f ms)  peak %7.1f MiB  output %.1f MiB%s\n"
+        "  Kodiva backup run (snapshot, archive, seal, file):       %8.0f ms (cpu %6.0f ms)  peak %7.1f MiB  output %.1f MiB%s\n"
         "  time ratio (Kodiva / pipeline): %.2fx   peak memory / database size: %.2fx\n",
-        round, shell.ms, shell.peakKiB / 1024.0, shellBytes / 1048576.0, shell.ok ? "" : "  FAILED", ours.ms,
-        ours.peakKiB / 1024.0, ourBytes / 1048576.0, ours.ok ? "" : "  FAILED", ours.ms / shell.ms,
-        (ours.peakKiB / 1024.0) / dbMiB);
-    for (const auto& entry : fs::directory_iterator(appDir / "backups")) fs::remove(entry.path());
+        round, shell.ms, shell.cpuMs, shell.peakKiB / 1024.0, shellBytes / 1048576.0, shell.ok ? "" : "  FAILED",
+        ours.ms, ours.cpuMs, ours.peakKiB / 1024.0, ourBytes / 1048576.0, ours.ok ? "" : "  FAILED",
+        ours.ms / shell.ms, (ours.peakKiB / 1024.0) / dbMiB);
+    std::fflush(stdout);
+    shellMs.ms.push_back(shell.ms);
+    ourMs.ms.push_back(ours.ms);
+    ratios.ms.push_back(ours.ms / shell.ms);
+    ourPeakKiB = std::max(ourPeakKiB, ours.peakKiB);
+    if (round < options.rounds)
+      for (const auto& entry : fs::directory_iterator(appDir / "backups")) fs::remove(entry.path());
     fs::remove_all(appDir / "updates");
   }
+  std::printf(
+      "summary over %d rounds\n"
+      "  pipeline: median %.0f ms, best %.0f ms; Kodiva: median %.0f ms, best %.0f ms\n"
+      "  time ratio: median of the rounds %.2fx, best against best %.2fx   peak memory / database size: %.2fx\n",
+      options.rounds, shellMs.Median(), shellMs.Min(), ourMs.Median(), ourMs.Min(), ratios.Median(),
+      ourMs.Min() / shellMs.Min(), (ourPeakKiB / 1024.0) / dbMiB);
+  std::fflush(stdout);
   return 0;
 }
 

@@ -138,7 +138,8 @@ std::string ScratchFilePath(const std::string& scratchFolder, const char* prefix
   return folder + name.str();
 }
 
-std::optional<std::string> SnapshotDatabaseToFile(const std::string& databasePath, const std::string& scratchFolder) {
+std::optional<std::string> SnapshotDatabaseToFile(const std::string& databasePath, const std::string& scratchFolder,
+                                                  SnapshotUse use) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(databasePath, ec)) return std::nullopt;
   std::filesystem::create_directories(scratchFolder, ec);
@@ -149,6 +150,10 @@ std::optional<std::string> SnapshotDatabaseToFile(const std::string& databasePat
     auto [destination, destinationOpened] = Open(scratch.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!sourceOpened || !destinationOpened) return std::nullopt;
     sqlite3_busy_timeout(source.get(), kSnapshotBusyMs);
+    // A copy read once and deleted needs neither a journal nor a flush to disk (the flush
+    // of a large database costs a backup run as long as its sealing).
+    if (use == SnapshotUse::kReadOnceAndDelete)
+      sqlite3_exec(destination.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = sqlite3_backup_init(destination.get(), "main", source.get(), "main");
     if (!backup) return std::nullopt;
     step = sqlite3_backup_step(backup, -1);
@@ -159,7 +164,7 @@ std::optional<std::string> SnapshotDatabaseToFile(const std::string& databasePat
 }
 
 std::optional<std::string> SnapshotDatabase(const std::string& databasePath, const std::string& scratchFolder) {
-  std::optional<std::string> snapshot = SnapshotDatabaseToFile(databasePath, scratchFolder);
+  std::optional<std::string> snapshot = SnapshotDatabaseToFile(databasePath, scratchFolder, SnapshotUse::kReadOnceAndDelete);
   if (!snapshot) return std::nullopt;
   ScratchFile scratch{*snapshot};
   return ReadFileBytes(scratch.path);
