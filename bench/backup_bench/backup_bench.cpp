@@ -17,6 +17,8 @@
 #include "bench_support.h"
 #include "large_property.h"
 #include "suite/backup/backup_run.h"
+#include "suite/backup/restore_backup.h"
+#include "common/base64.h"
 #include "suite/kestro_manager.h"
 #include "suite/messages.h"
 
@@ -29,6 +31,7 @@ struct TOptions {
   TLargePropertySize size{.units = 2000, .receipts = 960000, .bills = 290000, .expenses = 60000,
                           .unmatched = 3000, .outbox = 190000, .settlements = 2000};
   int rounds = 3;
+  bool restore = true;
 };
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -42,6 +45,7 @@ TOptions ParseOptions(int argc, char** argv) {
     else if (name == "--bills") options.size.bills = std::stoi(value);
     else if (name == "--outbox") options.size.outbox = std::stoi(value);
     else if (name == "--rounds") options.rounds = std::stoi(value);
+    else if (name == "--restore") options.restore = value != "0";
     else throw std::runtime_error("Unknown option " + name);
   }
   return options;
@@ -88,6 +92,38 @@ std::string Quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+// Restores the last backup into a copy of the database in an application folder of its own,
+// once from the file (read a piece at a time) and once as an upload (the file's Base64 in the
+// request body, which is in memory by nature), each in a child whose peak memory is its own.
+void MeasureRestores(const fs::path& scratch, const fs::path& appDir, const std::string& dbPath, double dbMiB) {
+  std::string backupFile;
+  for (const auto& entry : fs::directory_iterator(appDir / "backups")) backupFile = entry.path().string();
+  double fileMiB = static_cast<double>(fs::file_size(backupFile)) / 1048576.0;
+  fs::path restoreDir = scratch / "restore";
+  fs::create_directories(restoreDir / "data");
+  std::ofstream(restoreDir / "data/kestro_integrations.json") << R"({"notificationsEnabled": false})";
+  std::printf("restore of the last backup (%.1f MiB file) into a copy of the database\n", fileMiB);
+  for (bool upload : {false, true}) {
+    fs::copy_file(dbPath, restoreDir / "data/kodiva.sqlite3", fs::copy_options::overwrite_existing);
+    TChildRun run = InChild([&] {
+      TKestroManager manager(suite_msg::kAppSlug, suite_msg::kAppName, restoreDir.string(), 18965);
+      nlohmann::ordered_json body = {{"passphrase", "bench-pass"}};
+      if (upload) {
+        std::ifstream file(backupFile, std::ios::binary);
+        body["dataBase64"] = Base64Encode(std::string(std::istreambuf_iterator<char>(file), {}));
+      } else {
+        body["filePath"] = backupFile;
+      }
+      return RestoreBackup(manager, body).status == 200;
+    });
+    std::printf("  %-44s %8.0f ms (cpu %6.0f ms)  peak %7.1f MiB  = %.2fx the database, %.2fx the file%s\n",
+                upload ? "as an upload (\"dataBase64\", whole in memory):" : "from the file (\"filePath\", streamed):",
+                run.ms, run.cpuMs, run.peakKiB / 1024.0, run.peakKiB / 1024.0 / dbMiB, run.peakKiB / 1024.0 / fileMiB,
+                run.ok ? "" : "  FAILED");
+    std::fflush(stdout);
+  }
 }
 
 int Run(const TOptions& options) {
@@ -153,6 +189,7 @@ int Run(const TOptions& options) {
       options.rounds, shellMs.Median(), shellMs.Min(), ourMs.Median(), ourMs.Min(), ratios.Median(),
       ourMs.Min() / shellMs.Min(), (ourPeakKiB / 1024.0) / dbMiB);
   std::fflush(stdout);
+  if (options.restore) MeasureRestores(scratch.Path(), appDir, dbPath, dbMiB);
   return 0;
 }
 

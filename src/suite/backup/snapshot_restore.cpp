@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <memory>
@@ -170,22 +171,50 @@ std::optional<std::string> SnapshotDatabase(const std::string& databasePath, con
   return ReadFileBytes(scratch.path);
 }
 
-FileWriteResult RestoreDatabaseFile(const std::string& databasePath, const std::string& scratchFolder,
-                                    std::string_view bytes) {
-  if (bytes.size() < 100) return {false, backup_msg::kCopyIncomplete};
-  if (!bytes.starts_with("SQLite format 3")) return {false, backup_msg::kCopyNotOpenable};
-  std::error_code ec;
-  if (!std::filesystem::exists(databasePath, ec)) return WriteFileAtomic(databasePath, bytes, kDataFileRestoreMode);
+namespace {
 
+// Refuses what cannot be a database image, from its size and first bytes.
+std::optional<FileWriteResult> RefuseImage(std::uint64_t size, std::string_view head) {
+  if (size < 100) return FileWriteResult{false, backup_msg::kCopyIncomplete};
+  if (!head.starts_with("SQLite format 3")) return FileWriteResult{false, backup_msg::kCopyNotOpenable};
+  return std::nullopt;
+}
+
+// The live database as it was, beside it; a failed safety copy is no reason to stop.
+void KeepSafetyCopy(const std::string& databasePath, const std::string& scratchFolder) {
   if (std::optional<std::string> safety = SnapshotDatabaseToFile(databasePath, scratchFolder)) {
     ScratchFile snapshot{*safety};
-    KeepAsSafetyCopy(snapshot.path, databasePath + kPreRestoreSuffix);  // a failed safety copy is no reason to stop
+    KeepAsSafetyCopy(snapshot.path, databasePath + kPreRestoreSuffix);
   }
+}
 
+}  // namespace
+
+FileWriteResult RestoreDatabaseFile(const std::string& databasePath, const std::string& scratchFolder,
+                                    std::string_view bytes) {
+  if (auto refusal = RefuseImage(bytes.size(), bytes.substr(0, 15))) return *refusal;
+  std::error_code ec;
+  if (!std::filesystem::exists(databasePath, ec)) return WriteFileAtomic(databasePath, bytes, kDataFileRestoreMode);
+  KeepSafetyCopy(databasePath, scratchFolder);
   ScratchFile scratch{ScratchFilePath(scratchFolder, "restore_")};
   FileWriteResult written = WriteFileAtomic(scratch.path, bytes, kDataFileRestoreMode);
   if (!written.ok) return written;
   return CopyTablesFrom(databasePath, scratch.path);
+}
+
+FileWriteResult RestoreDatabaseFileFrom(const std::string& databasePath, const std::string& scratchFolder,
+                                        const std::string& imagePath) {
+  std::ifstream image(imagePath, std::ios::binary);
+  std::error_code ec;
+  std::uint64_t size = std::filesystem::file_size(imagePath, ec);
+  if (!image || ec) return {false, "Cannot read " + imagePath};
+  char head[15] = {};
+  image.read(head, sizeof head);
+  if (auto refusal = RefuseImage(size, std::string_view(head, static_cast<std::size_t>(image.gcount()))))
+    return *refusal;
+  if (!std::filesystem::exists(databasePath, ec)) return CopyFileAtomic(imagePath, databasePath, kDataFileRestoreMode);
+  KeepSafetyCopy(databasePath, scratchFolder);
+  return CopyTablesFrom(databasePath, imagePath);
 }
 
 }  // namespace kodiva

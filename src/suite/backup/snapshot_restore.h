@@ -33,5 +33,8 @@ std::optional<std::string> SnapshotDatabase(const std::string& databasePath, con
 // the live file is left as it was: replacing a file the ledger holds open would corrupt it.
 FileWriteResult RestoreDatabaseFile(const std::string& databasePath, const std::string& scratchFolder,
                                     std::string_view bytes);
+// The same from a database image in a file (a restore's spool), which stays where it is.
+FileWriteResult RestoreDatabaseFileFrom(const std::string& databasePath, const std::string& scratchFolder,
+                                        const std::string& imagePath);
 
 }  // namespace kodiva
