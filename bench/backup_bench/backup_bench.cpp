@@ -111,8 +111,13 @@ void MeasureRestores(const fs::path& scratch, const fs::path& appDir, const std:
       TKestroManager manager(suite_msg::kAppSlug, suite_msg::kAppName, restoreDir.string(), 18965);
       nlohmann::ordered_json body = {{"passphrase", "bench-pass"}};
       if (upload) {
-        std::ifstream file(backupFile, std::ios::binary);
-        body["dataBase64"] = Base64Encode(std::string(std::istreambuf_iterator<char>(file), {}));
+        // As a server holds it: the request body, parsed (the file's own bytes are gone by then).
+        std::string encoded;
+        {
+          std::ifstream file(backupFile, std::ios::binary);
+          encoded = Base64Encode(std::string(std::istreambuf_iterator<char>(file), {}));
+        }
+        body["dataBase64"] = std::move(encoded);
       } else {
         body["filePath"] = backupFile;
       }

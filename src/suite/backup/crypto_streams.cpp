@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "suite/backup/keystream_blocks_x86.h"
+
 namespace kodiva {
 
 namespace {
@@ -61,12 +63,14 @@ Digest HmacSha256Stream::Final() {
 
 struct KeystreamCipher::State {
   SHA256_CTX keyed;  // key and IV already absorbed; copied for every block
+  std::unique_ptr<KeystreamBlocksX86> instructions;  // the same blocks, faster, where the processor can
 };
 
 KeystreamCipher::KeystreamCipher(std::string_view key, std::string_view iv) : state_(std::make_unique<State>()) {
   SHA256_Init(&state_->keyed);
   SHA256_Update(&state_->keyed, key.data(), key.size());
   SHA256_Update(&state_->keyed, iv.data(), iv.size());
+  state_->instructions = KeystreamBlocksX86::Create(key, iv);
 }
 KeystreamCipher::~KeystreamCipher() = default;
 
@@ -79,6 +83,11 @@ void WriteCounter(std::uint64_t counter, unsigned char* out) {
 }  // namespace
 
 void KeystreamCipher::Generate(std::uint64_t first, std::size_t count, unsigned char* out) const {
+  if (state_->instructions) return state_->instructions->Generate(first, count, out);
+  GenerateWithLibrary(first, count, out);
+}
+
+void KeystreamCipher::GenerateWithLibrary(std::uint64_t first, std::size_t count, unsigned char* out) const {
   unsigned char counter[8];
   for (std::size_t j = 0; j < count; ++j, out += 32) {
     WriteCounter(first + j, counter);

@@ -57,6 +57,8 @@ class KeystreamCipher {
   // Writes keystream blocks first .. first + count - 1 (32 bytes each) to out; safe to call
   // from several threads at once.
   void Generate(std::uint64_t first, std::size_t count, unsigned char* out) const;
+  // The same through the crypto library alone, whatever the processor.
+  void GenerateWithLibrary(std::uint64_t first, std::size_t count, unsigned char* out) const;
 
  private:
   void NextBlock();

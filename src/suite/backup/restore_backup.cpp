@@ -107,7 +107,7 @@ TBackupOutcome RestoreFrom(TKestroManager& manager, const SealedSource& sealed, 
     std::string name = EntryName(entry);
     if (name.empty()) continue;
     JsonBody fields(entry);
-    EntryData data{reader.Streamed(index)};
+    EntryData data{reader.Streamed(index), std::nullopt};
     if (!data.streamed) data.bytes = Base64Decode(fields.Text("dataBase64", ""));
     if (!data.Decoded()) return BackupRefusal(backup_msg::EntryUndecodable(name), 422);
     std::string digest = ToLower(Trim(fields.Text("sha256", "")));

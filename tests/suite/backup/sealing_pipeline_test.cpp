@@ -10,6 +10,7 @@
 
 #include "suite/backup/envelope.h"
 #include "suite/backup/keystream_ahead.h"
+#include "suite/backup/keystream_blocks_x86.h"
 #include "suite/backup/messages.h"
 #include "suite/backup/pipeline_stage.h"
 
@@ -33,6 +34,22 @@ TEST(SealingPipelineTest, KeystreamAheadMatchesTheOneThreadCipherAcrossChunks) {
   Bytes few = "abc";
   small.Apply(few.data(), few.size());
   EXPECT_EQ(few, KeystreamXor(key, iv, "abc"));
+}
+
+TEST(SealingPipelineTest, ProcessorInstructionsGiveTheLibrarysBlocks) {
+  if (!KeystreamBlocksX86::Create(Bytes(32, 'k'), Bytes(16, 'i'))) GTEST_SKIP() << "no SHA-256 instructions here";
+  for (int keyIv = 0; keyIv < 4; ++keyIv) {
+    KeystreamCipher cipher(RandomBytes(32), RandomBytes(16));
+    // Odd and even runs (the blocks go two at a time), and counters whose high word is set.
+    for (std::uint64_t first : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{0xFFFFFFFF},
+                                std::uint64_t{0x0123456789ABCDEF}, ~std::uint64_t{0} - 8})
+      for (std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+        std::vector<unsigned char> fast(32 * count), library(32 * count);
+        cipher.Generate(first, count, fast.data());
+        cipher.GenerateWithLibrary(first, count, library.data());
+        EXPECT_EQ(fast, library) << first << " " << count;
+      }
+  }
 }
 
 TEST(SealingPipelineTest, StageRunsJobsInOrderAndReportsTheFirstFailure) {
