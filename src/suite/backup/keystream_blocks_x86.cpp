@@ -1,6 +1,7 @@
 #include "suite/backup/keystream_blocks_x86.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -96,6 +97,17 @@ KODIVA_SHA_TARGET void Prepare(KeystreamBlocksX86::State& state, std::string_vie
 
 constexpr int kLanes = 2;
 
+// SHA extensions, SSE4.1 and SSSE3, from CPUID (the same with every compiler).
+bool ProcessorHasShaInstructions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  bool ssse3 = c & (1u << 9);
+  bool sse41 = c & (1u << 19);
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  bool sha = b & (1u << 29);
+  return ssse3 && sse41 && sha;
+}
+
 KODIVA_SHA_TARGET void GenerateBlocks(const KeystreamBlocksX86::State& state, std::uint64_t first, std::size_t count,
                                       unsigned char* out) {
   std::size_t done = 0;
@@ -138,9 +150,7 @@ KODIVA_SHA_TARGET void GenerateBlocks(const KeystreamBlocksX86::State& state, st
 
 std::unique_ptr<KeystreamBlocksX86> KeystreamBlocksX86::Create(std::string_view key, std::string_view iv) {
   if (key.size() != 32 || iv.size() != 16) return nullptr;
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("sha") || !__builtin_cpu_supports("sse4.1") || !__builtin_cpu_supports("ssse3"))
-    return nullptr;
+  if (!ProcessorHasShaInstructions()) return nullptr;
   auto state = std::make_unique<State>();
   Prepare(*state, key, iv);
   return std::make_unique<KeystreamBlocksX86>(std::move(state));
