@@ -96,7 +96,8 @@ std::string Quote(const std::string& text) {
 
 // Restores the last backup into a copy of the database in an application folder of its own,
 // once from the file (read a piece at a time) and once as an upload (the file's Base64 in the
-// request body, which is in memory by nature), each in a child whose peak memory is its own.
+// request body, which is in memory by nature), each in a child whose peak memory is its own,
+// counted from the moment the request body is ready.
 void MeasureRestores(const fs::path& scratch, const fs::path& appDir, const std::string& dbPath, double dbMiB) {
   std::string backupFile;
   for (const auto& entry : fs::directory_iterator(appDir / "backups")) backupFile = entry.path().string();
@@ -121,6 +122,8 @@ void MeasureRestores(const fs::path& scratch, const fs::path& appDir, const std:
       } else {
         body["filePath"] = backupFile;
       }
+      // The peak from here: the restore with the body as the server holds it, not the making of the body.
+      ResetPeak(getpid());
       return RestoreBackup(manager, body).status == 200;
     });
     std::printf("  %-44s %8.0f ms (cpu %6.0f ms)  peak %7.1f MiB  = %.2fx the database, %.2fx the file%s\n",
