@@ -14,6 +14,8 @@ namespace kodiva {
 
 namespace {
 
+constexpr std::size_t kWritebackBytes = 8 << 20;
+
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
@@ -58,6 +60,14 @@ void AtomicFileWriter::Write(std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail("Cannot write", target_);
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    written_ += static_cast<std::size_t>(n);
+  }
+  // A large file goes to the disk while the rest is still being made, so the flush of
+  // Commit waits only for the tail.
+  if (written_ - writebackStarted_ >= kWritebackBytes) {
+    sync_file_range(fd_, static_cast<off_t>(writebackStarted_), static_cast<off_t>(written_ - writebackStarted_),
+                    SYNC_FILE_RANGE_WRITE);
+    writebackStarted_ = written_;
   }
 }
 

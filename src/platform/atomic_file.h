@@ -30,6 +30,8 @@ class AtomicFileWriter {
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
+  std::size_t written_ = 0;
+  std::size_t writebackStarted_ = 0;  // bytes already handed to the disk
 };
 
 // The whole replacement in one call.

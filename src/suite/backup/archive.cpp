@@ -104,7 +104,8 @@ int PackDataFolder(const TKestroManager& manager, const std::string& createdAt, 
     std::optional<std::string> kind = ArchiveKindOf(name);
     if (!kind) continue;
     if (*kind == "sqlite") {
-      std::optional<std::string> snapshot = SnapshotDatabaseToFile(it->path().string(), manager.UpdatesFolder());
+      std::optional<std::string> snapshot = SnapshotDatabaseToFile(it->path().string(), manager.UpdatesFolder(),
+                                                                        SnapshotUse::kReadOnceAndDelete);
       if (!snapshot) continue;  // left out; the run's count shows it
       ScratchRemover remover{*snapshot};
       writer.AddFile(name, *kind, *snapshot);

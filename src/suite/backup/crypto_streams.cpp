@@ -9,9 +9,12 @@
 #include <openssl/hmac.h>
 #include <openssl/sha.h>
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "suite/backup/keystream_blocks_x86.h"
 
 namespace kodiva {
 
@@ -60,38 +63,64 @@ Digest HmacSha256Stream::Final() {
 
 struct KeystreamCipher::State {
   SHA256_CTX keyed;  // key and IV already absorbed; copied for every block
+  std::unique_ptr<KeystreamBlocksX86> instructions;  // the same blocks, faster, where the processor can
 };
 
 KeystreamCipher::KeystreamCipher(std::string_view key, std::string_view iv) : state_(std::make_unique<State>()) {
   SHA256_Init(&state_->keyed);
   SHA256_Update(&state_->keyed, key.data(), key.size());
   SHA256_Update(&state_->keyed, iv.data(), iv.size());
+  state_->instructions = KeystreamBlocksX86::Create(key, iv);
 }
 KeystreamCipher::~KeystreamCipher() = default;
 
-void KeystreamCipher::NextBlock() {
+namespace {
+
+void WriteCounter(std::uint64_t counter, unsigned char* out) {
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(counter >> (56 - 8 * i));
+}
+
+}  // namespace
+
+void KeystreamCipher::Generate(std::uint64_t first, std::size_t count, unsigned char* out) const {
+  if (state_->instructions) return state_->instructions->Generate(first, count, out);
+  GenerateWithLibrary(first, count, out);
+}
+
+void KeystreamCipher::GenerateWithLibrary(std::uint64_t first, std::size_t count, unsigned char* out) const {
   unsigned char counter[8];
-  for (int i = 0; i < 8; ++i) counter[i] = static_cast<unsigned char>(counter_ >> (56 - 8 * i));
-  SHA256_CTX context = state_->keyed;
-  SHA256_Update(&context, counter, sizeof counter);
-  SHA256_Final(block_.data(), &context);
-  ++counter_;
+  for (std::size_t j = 0; j < count; ++j, out += 32) {
+    WriteCounter(first + j, counter);
+    SHA256_CTX context = state_->keyed;
+    SHA256_Update(&context, counter, sizeof counter);
+    SHA256_Final(out, &context);
+  }
+}
+
+void KeystreamCipher::NextBlock() {
+  Generate(counter_++, 1, block_.data());
   used_ = 0;
+}
+
+void XorInto(char* data, const unsigned char* key, std::size_t size) {
+  std::size_t i = 0;
+  // A machine word at a time: the keystream's hashing is the cost, not this loop.
+  for (; i + sizeof(std::uint64_t) <= size; i += sizeof(std::uint64_t)) {
+    std::uint64_t text, mask;
+    std::memcpy(&text, data + i, sizeof text);
+    std::memcpy(&mask, key + i, sizeof mask);
+    text ^= mask;
+    std::memcpy(data + i, &text, sizeof text);
+  }
+  for (; i < size; ++i) data[i] ^= static_cast<char>(key[i]);
 }
 
 void KeystreamCipher::Apply(char* data, std::size_t size) {
   std::size_t i = 0;
   while (i < size && used_ < block_.size()) data[i++] ^= static_cast<char>(block_[used_++]);
-  // Whole blocks a machine word at a time: the keystream's hashing is the cost, not this loop.
   while (size - i >= block_.size()) {
     NextBlock();
-    for (std::size_t w = 0; w < block_.size(); w += sizeof(std::uint64_t)) {
-      std::uint64_t text, key;
-      std::memcpy(&text, data + i + w, sizeof text);
-      std::memcpy(&key, block_.data() + w, sizeof key);
-      text ^= key;
-      std::memcpy(data + i + w, &text, sizeof text);
-    }
+    XorInto(data + i, block_.data(), block_.size());
     used_ = block_.size();
     i += block_.size();
   }
@@ -125,6 +154,69 @@ std::string Base64StreamEncoder::Final() {
   out.resize(static_cast<std::size_t>(written));
   pending_.clear();
   return out;
+}
+
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::array<std::int8_t, 256> Base64Values() {
+  std::array<std::int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::int8_t>(i);
+  return values;
+}
+
+}  // namespace
+
+bool Base64StreamDecoder::Update(std::string_view text, std::string& out) {
+  static const std::array<std::int8_t, 256> kValues = Base64Values();
+  if (failed_) return false;
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = at + text.size();
+  std::size_t start = out.size();
+  out.resize(start + text.size() / 4 * 3 + 3);
+  char* write = out.data() + start;
+  while (at < end) {
+    // Four letters at a group boundary: three bytes at once, the common case by far.
+    if (bits_ == 0 && padding_ == 0 && end - at >= 4) {
+      int a = kValues[at[0]], b = kValues[at[1]], c = kValues[at[2]], d = kValues[at[3]];
+      if ((a | b | c | d) >= 0) {
+        std::uint32_t group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        *write++ = static_cast<char>(group >> 16);
+        *write++ = static_cast<char>(group >> 8);
+        *write++ = static_cast<char>(group);
+        sextets_ += 4;
+        at += 4;
+        continue;
+      }
+    }
+    unsigned char c = *at++;
+    if (c == '=') {
+      ++padding_;
+      continue;
+    }
+    int value = kValues[c];
+    if (value < 0) continue;  // line breaks, spaces and other strays
+    if (padding_ > 0) {
+      failed_ = true;  // data after the padding
+      break;
+    }
+    accumulator_ = (accumulator_ << 6 | static_cast<std::uint32_t>(value)) & 0xFFFFFF;
+    bits_ += 6;
+    ++sextets_;
+    if (bits_ >= 8) {
+      bits_ -= 8;
+      *write++ = static_cast<char>((accumulator_ >> bits_) & 0xFF);
+    }
+  }
+  out.resize(static_cast<std::size_t>(write - out.data()));
+  return !failed_;
+}
+
+bool Base64StreamDecoder::Finish() const {
+  if (failed_ || sextets_ % 4 == 1 || padding_ > 2) return false;
+  return padding_ == 0 || (sextets_ + static_cast<std::uint64_t>(padding_)) % 4 == 0;
 }
 
 }  // namespace kodiva

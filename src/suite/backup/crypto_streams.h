@@ -54,6 +54,11 @@ class KeystreamCipher {
   KeystreamCipher(const KeystreamCipher&) = delete;
   KeystreamCipher& operator=(const KeystreamCipher&) = delete;
   void Apply(char* data, std::size_t size);
+  // Writes keystream blocks first .. first + count - 1 (32 bytes each) to out; safe to call
+  // from several threads at once.
+  void Generate(std::uint64_t first, std::size_t count, unsigned char* out) const;
+  // The same through the crypto library alone, whatever the processor.
+  void GenerateWithLibrary(std::uint64_t first, std::size_t count, unsigned char* out) const;
 
  private:
   void NextBlock();
@@ -63,6 +68,9 @@ class KeystreamCipher {
   std::size_t used_ = 32;  // bytes of block_ already spent
   std::uint64_t counter_ = 0;
 };
+
+// XORs size bytes of key into data.
+void XorInto(char* data, const unsigned char* key, std::size_t size);
 
 // Standard Base64 with "=" padding and no line breaks, a piece at a time.
 class Base64StreamEncoder {
@@ -74,6 +82,24 @@ class Base64StreamEncoder {
 
  private:
   std::string pending_;
+};
+
+// The lenient Base64 reading of Base64Decode, a piece at a time: characters outside the
+// alphabet (line breaks, spaces) are skipped, "=" pads, and anything after the padding, a
+// lone trailing character or padding that does not fill the last group fails it.
+class Base64StreamDecoder {
+ public:
+  // Appends the bytes decoded so far to out; false once the text has failed.
+  bool Update(std::string_view text, std::string& out);
+  // True when the whole text was Base64.
+  bool Finish() const;
+
+ private:
+  bool failed_ = false;
+  std::uint32_t accumulator_ = 0;
+  int bits_ = 0;
+  std::uint64_t sextets_ = 0;
+  int padding_ = 0;
 };
 
 }  // namespace kodiva

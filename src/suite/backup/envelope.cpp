@@ -15,7 +15,7 @@ TEnvelopeWriter::TEnvelopeWriter(std::string_view passphrase, EnvelopeSink& sink
   Bytes salt = RandomBytes(16);
   Bytes iv = RandomBytes(16);
   BackupKeys keys = DeriveBackupKeys(passphrase, salt);
-  cipher_ = std::make_unique<KeystreamCipher>(keys.encryptionKey, iv);
+  cipher_ = std::make_unique<TKeystreamAhead>(keys.encryptionKey, iv);
   mac_ = std::make_unique<HmacSha256Stream>(keys.macKey);
   mac_->Update(kEnvelopeMagic);
   mac_->Update(salt);
@@ -27,13 +27,14 @@ TEnvelopeWriter::TEnvelopeWriter(std::string_view passphrase, EnvelopeSink& sink
 TEnvelopeWriter::~TEnvelopeWriter() = default;
 
 void TEnvelopeWriter::Add(std::string_view plaintext) {
-  scratch_.assign(plaintext);
-  cipher_->Apply(scratch_.data(), scratch_.size());
-  mac_->Update(scratch_);
-  sink_.Append(base64_.Update(scratch_));
+  std::string ciphertext(plaintext);
+  cipher_->Apply(ciphertext.data(), ciphertext.size());
+  mac_->Update(ciphertext);
+  output_.Post([this, ciphertext = std::move(ciphertext)] { sink_.Append(base64_.Update(ciphertext)); });
 }
 
 void TEnvelopeWriter::Finish() {
+  output_.Drain();
   sink_.Append(base64_.Final());
   sink_.Overwrite(kEnvelopeMacOffset, BytesToHex(DigestText(mac_->Final())));
 }

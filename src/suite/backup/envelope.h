@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "suite/backup/crypto_streams.h"
+#include "suite/backup/keystream_ahead.h"
+#include "suite/backup/pipeline_stage.h"
 #include "suite/backup/primitives.h"
 
 namespace kodiva {
@@ -53,10 +55,12 @@ class TEnvelopeWriter {
 
  private:
   EnvelopeSink& sink_;
-  std::unique_ptr<KeystreamCipher> cipher_;
+  std::unique_ptr<TKeystreamAhead> cipher_;
   std::unique_ptr<HmacSha256Stream> mac_;
   Base64StreamEncoder base64_;
-  std::string scratch_;
+  // The ciphertext's Base64 encoding and writing, beside the sealing of the next piece;
+  // declared last so that it stops before the members its jobs use go away.
+  TPipelineStage output_{4};
 };
 
 // The whole envelope of an archive text, in memory.

@@ -13,20 +13,12 @@ namespace kodiva {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::array<int, 256> Base64Values() {
-  std::array<int, 256> values{};
-  values.fill(-1);
-  for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
-  return values;
 }
 
 }  // namespace
@@ -71,31 +63,9 @@ bool HexDigestEquals(std::string_view a, std::string_view b) {
 }
 
 std::optional<Bytes> Base64Decode(std::string_view text) {
-  static const std::array<int, 256> kValues = Base64Values();
+  Base64StreamDecoder decoder;
   Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  unsigned accumulator = 0;
-  int bits = 0;
-  int sextets = 0;
-  int padding = 0;
-  for (char c : text) {
-    if (c == '=') {
-      ++padding;
-      continue;
-    }
-    int value = kValues[static_cast<unsigned char>(c)];
-    if (value < 0) continue;  // line breaks, spaces and other strays
-    if (padding > 0) return std::nullopt;  // data after the padding
-    accumulator = (accumulator << 6 | static_cast<unsigned>(value)) & 0xFFFFFF;
-    bits += 6;
-    ++sextets;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((accumulator >> bits) & 0xFF);
-    }
-  }
-  if (sextets % 4 == 1 || padding > 2) return std::nullopt;
-  if (padding > 0 && (sextets + padding) % 4 != 0) return std::nullopt;
+  if (!decoder.Update(text, out) || !decoder.Finish()) return std::nullopt;
   return out;
 }
 

@@ -7,8 +7,10 @@
 #include "common/json_read.h"
 #include "common/text.h"
 #include "suite/backup/archive.h"
+#include "suite/backup/archive_reader.h"
 #include "suite/backup/backup_settings.h"
 #include "suite/backup/envelope.h"
+#include "suite/backup/envelope_reader.h"
 #include "suite/backup/file_io.h"
 #include "suite/backup/messages.h"
 #include "suite/backup/snapshot_restore.h"
@@ -21,9 +23,11 @@ namespace {
 
 using ordered_json = nlohmann::ordered_json;
 
+// An entry that passed the checks, with its data in memory or in a spool file.
 struct CheckedEntry {
   std::string name;
   std::string kind;
+  const TStreamedEntryData* streamed = nullptr;
   Bytes bytes;
 };
 
@@ -54,34 +58,39 @@ std::string StoredPassphrase(TKestroManager& manager) {
   return Trim(LoadBackupConfig(manager).passphrase);
 }
 
-}  // namespace
+// What an entry's data amounts to, streamed or from the document.
+struct EntryData {
+  const TStreamedEntryData* streamed = nullptr;
+  std::optional<Bytes> bytes;
+  bool Decoded() const { return streamed ? streamed->decoded : bytes.has_value(); }
+  std::string Sha256() const { return streamed ? streamed->sha256 : Sha256Hex(*bytes); }
+};
 
-TBackupOutcome RestoreBackup(TKestroManager& manager, const ordered_json& body) {
-  JsonBody request(body);
-  std::string passphrase = Trim(request.Text("passphrase", ""));
-  if (passphrase.size() < kMinPassphraseLength) passphrase = StoredPassphrase(manager);
-  if (passphrase.size() < kMinPassphraseLength) return BackupRefusal(backup_msg::kEnterPasswordToRestore, 422);
+FileWriteResult RestoreDatabase(TKestroManager& manager, const std::string& target, const CheckedEntry& entry) {
+  if (!entry.streamed) return RestoreDatabaseFile(target, manager.UpdatesFolder(), entry.bytes);
+  if (entry.streamed->spoolPath.empty()) return {false, entry.streamed->spoolError};
+  return RestoreDatabaseFileFrom(target, manager.UpdatesFolder(), entry.streamed->spoolPath);
+}
 
-  std::optional<Bytes> sealed;
-  std::string_view dataBase64 = TextMember(body, "dataBase64");  // read in place: it can be large
-  std::string filePath = Trim(request.Text("filePath", ""));
-  if (!IsBlank(dataBase64)) {
-    sealed = Base64Decode(dataBase64);
-    if (!sealed) return BackupRefusal(backup_msg::kUploadNotDecodable, 422);
-  } else if (!filePath.empty()) {
-    sealed = ReadFileBytes(filePath);
-    if (!sealed) return BackupRefusal(backup_msg::kSelectedFileUnreadable, 404);
-  } else {
-    return BackupRefusal(backup_msg::kSelectBackup, 422);
-  }
+bool RestoreStore(const std::string& target, const CheckedEntry& entry) {
+  if (!entry.streamed) return WriteFileAtomic(target, entry.bytes, kDataFileRestoreMode).ok;
+  return !entry.streamed->spoolPath.empty() &&
+         CopyFileAtomic(entry.streamed->spoolPath, target, kDataFileRestoreMode).ok;
+}
 
-  DecryptResult opened = DecryptBackupText(*sealed, passphrase);
-  sealed.reset();
-  if (!opened.ok) return BackupRefusal(opened.error, 403);
+// Opens the sealed bytes, checks the archive and every entry before anything is written,
+// then writes. Entry data is decoded into spool files beside the data files as it is read.
+TBackupOutcome RestoreFrom(TKestroManager& manager, const SealedSource& sealed, const std::string& passphrase) {
+  TEnvelopeReader envelope(sealed);
+  if (std::optional<std::string> refusal = envelope.Verify(passphrase)) return BackupRefusal(*refusal, 403);
 
-  ordered_json archive = ordered_json::parse(opened.plaintext, nullptr, false);
-  opened.plaintext = {};
-  if (!archive.is_object()) return BackupRefusal(backup_msg::kNotABackup, 422);
+  std::error_code ec;
+  std::filesystem::create_directories(manager.DataFolder(), ec);
+  TArchiveReader reader([&] { return envelope.NextPlaintext(); }, manager.DataFolder());
+  bool parsed = reader.Read();
+  if (parsed && !envelope.StillIntact()) return BackupRefusal(backup_msg::kWrongPasswordOrDamaged, 403);
+  ordered_json& archive = reader.Document();
+  if (!parsed || !archive.is_object()) return BackupRefusal(backup_msg::kNotABackup, 422);
   JsonBody document(archive);
   if (document.Text("magic", "") != kArchiveMagic) return BackupRefusal(backup_msg::kUnsupportedVersion, 422);
   std::string archiveSlug = ToLower(Trim(document.Text("appSlug", "")));
@@ -92,16 +101,19 @@ TBackupOutcome RestoreBackup(TKestroManager& manager, const ordered_json& body) 
 
   // Every entry is checked before anything is written.
   std::vector<CheckedEntry> entries;
-  for (ordered_json& entry : *files) {
+  for (std::size_t index = 0; index < files->size(); ++index) {
+    ordered_json& entry = (*files)[index];
     if (!entry.is_object()) continue;
     std::string name = EntryName(entry);
     if (name.empty()) continue;
     JsonBody fields(entry);
-    std::optional<Bytes> bytes = Base64Decode(fields.Text("dataBase64", ""));
-    if (!bytes) return BackupRefusal(backup_msg::EntryUndecodable(name), 422);
+    EntryData data{reader.Streamed(index), std::nullopt};
+    if (!data.streamed) data.bytes = Base64Decode(fields.Text("dataBase64", ""));
+    if (!data.Decoded()) return BackupRefusal(backup_msg::EntryUndecodable(name), 422);
     std::string digest = ToLower(Trim(fields.Text("sha256", "")));
-    if (!digest.empty() && digest != Sha256Hex(*bytes)) return BackupRefusal(backup_msg::EntryDigestMismatch(name), 422);
-    entries.push_back({name, ToLower(Trim(fields.Text("kind", ""))), std::move(*bytes)});
+    if (!digest.empty() && digest != data.Sha256()) return BackupRefusal(backup_msg::EntryDigestMismatch(name), 422);
+    entries.push_back({name, ToLower(Trim(fields.Text("kind", ""))), data.streamed,
+                       data.bytes ? std::move(*data.bytes) : Bytes()});
     entry.erase("dataBase64");  // held once, decoded
   }
 
@@ -117,7 +129,7 @@ TBackupOutcome RestoreBackup(TKestroManager& manager, const ordered_json& body) 
       if (lower == data_file::kBackupConfig) continue;  // this installation's password and schedule stay
       std::string target = manager.DataPath(entry.name);
       if (IsDatabase(entry)) {
-        FileWriteResult result = RestoreDatabaseFile(target, manager.UpdatesFolder(), entry.bytes);
+        FileWriteResult result = RestoreDatabase(manager, target, entry);
         if (!result.ok) {
           failure = BackupRefusal(backup_msg::RecordsNotRestored(entry.name, result.error), 500);
           break;
@@ -125,7 +137,7 @@ TBackupOutcome RestoreBackup(TKestroManager& manager, const ordered_json& body) 
         databaseReplaced = true;
         ++restored;
       } else if (lower.ends_with(".json")) {
-        if (WriteFileAtomic(target, entry.bytes, kDataFileRestoreMode).ok) ++restored;
+        if (RestoreStore(target, entry)) ++restored;
       }
     }
     return databaseReplaced;
@@ -140,6 +152,32 @@ TBackupOutcome RestoreBackup(TKestroManager& manager, const ordered_json& body) 
                             {"backupCreatedAt", createdAt},
                             {"backupVersion", document.Text("version", "")},
                             {"message", backup_msg::RestoredMessage(createdAt)}}};
+}
+
+}  // namespace
+
+TBackupOutcome RestoreBackup(TKestroManager& manager, const ordered_json& body) {
+  JsonBody request(body);
+  std::string passphrase = Trim(request.Text("passphrase", ""));
+  if (passphrase.size() < kMinPassphraseLength) passphrase = StoredPassphrase(manager);
+  if (passphrase.size() < kMinPassphraseLength) return BackupRefusal(backup_msg::kEnterPasswordToRestore, 422);
+
+  std::string_view dataBase64 = TextMember(body, "dataBase64");  // read in place: it can be large
+  std::string filePath = Trim(request.Text("filePath", ""));
+  try {
+    if (!IsBlank(dataBase64)) {
+      // An upload is in memory already; the same reader takes it from there.
+      std::optional<Bytes> uploaded = Base64Decode(dataBase64);
+      if (!uploaded) return BackupRefusal(backup_msg::kUploadNotDecodable, 422);
+      return RestoreFrom(manager, MemorySource(*uploaded), passphrase);
+    }
+    if (filePath.empty()) return BackupRefusal(backup_msg::kSelectBackup, 422);
+    std::unique_ptr<FileSource> file = FileSource::Open(filePath);
+    if (!file) return BackupRefusal(backup_msg::kSelectedFileUnreadable, 404);
+    return RestoreFrom(manager, *file, passphrase);
+  } catch (const SealedSourceError&) {
+    return BackupRefusal(backup_msg::kSelectedFileUnreadable, 404);
+  }
 }
 
 }  // namespace kodiva

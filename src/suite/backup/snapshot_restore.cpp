@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <memory>
@@ -138,7 +139,8 @@ std::string ScratchFilePath(const std::string& scratchFolder, const char* prefix
   return folder + name.str();
 }
 
-std::optional<std::string> SnapshotDatabaseToFile(const std::string& databasePath, const std::string& scratchFolder) {
+std::optional<std::string> SnapshotDatabaseToFile(const std::string& databasePath, const std::string& scratchFolder,
+                                                  SnapshotUse use) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(databasePath, ec)) return std::nullopt;
   std::filesystem::create_directories(scratchFolder, ec);
@@ -149,6 +151,10 @@ std::optional<std::string> SnapshotDatabaseToFile(const std::string& databasePat
     auto [destination, destinationOpened] = Open(scratch.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!sourceOpened || !destinationOpened) return std::nullopt;
     sqlite3_busy_timeout(source.get(), kSnapshotBusyMs);
+    // A copy read once and deleted needs neither a journal nor a flush to disk (the flush
+    // of a large database costs a backup run as long as its sealing).
+    if (use == SnapshotUse::kReadOnceAndDelete)
+      sqlite3_exec(destination.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     sqlite3_backup* backup = sqlite3_backup_init(destination.get(), "main", source.get(), "main");
     if (!backup) return std::nullopt;
     step = sqlite3_backup_step(backup, -1);
@@ -159,28 +165,56 @@ std::optional<std::string> SnapshotDatabaseToFile(const std::string& databasePat
 }
 
 std::optional<std::string> SnapshotDatabase(const std::string& databasePath, const std::string& scratchFolder) {
-  std::optional<std::string> snapshot = SnapshotDatabaseToFile(databasePath, scratchFolder);
+  std::optional<std::string> snapshot = SnapshotDatabaseToFile(databasePath, scratchFolder, SnapshotUse::kReadOnceAndDelete);
   if (!snapshot) return std::nullopt;
   ScratchFile scratch{*snapshot};
   return ReadFileBytes(scratch.path);
 }
 
-FileWriteResult RestoreDatabaseFile(const std::string& databasePath, const std::string& scratchFolder,
-                                    std::string_view bytes) {
-  if (bytes.size() < 100) return {false, backup_msg::kCopyIncomplete};
-  if (!bytes.starts_with("SQLite format 3")) return {false, backup_msg::kCopyNotOpenable};
-  std::error_code ec;
-  if (!std::filesystem::exists(databasePath, ec)) return WriteFileAtomic(databasePath, bytes, kDataFileRestoreMode);
+namespace {
 
+// Refuses what cannot be a database image, from its size and first bytes.
+std::optional<FileWriteResult> RefuseImage(std::uint64_t size, std::string_view head) {
+  if (size < 100) return FileWriteResult{false, backup_msg::kCopyIncomplete};
+  if (!head.starts_with("SQLite format 3")) return FileWriteResult{false, backup_msg::kCopyNotOpenable};
+  return std::nullopt;
+}
+
+// The live database as it was, beside it; a failed safety copy is no reason to stop.
+void KeepSafetyCopy(const std::string& databasePath, const std::string& scratchFolder) {
   if (std::optional<std::string> safety = SnapshotDatabaseToFile(databasePath, scratchFolder)) {
     ScratchFile snapshot{*safety};
-    KeepAsSafetyCopy(snapshot.path, databasePath + kPreRestoreSuffix);  // a failed safety copy is no reason to stop
+    KeepAsSafetyCopy(snapshot.path, databasePath + kPreRestoreSuffix);
   }
+}
 
+}  // namespace
+
+FileWriteResult RestoreDatabaseFile(const std::string& databasePath, const std::string& scratchFolder,
+                                    std::string_view bytes) {
+  if (auto refusal = RefuseImage(bytes.size(), bytes.substr(0, 15))) return *refusal;
+  std::error_code ec;
+  if (!std::filesystem::exists(databasePath, ec)) return WriteFileAtomic(databasePath, bytes, kDataFileRestoreMode);
+  KeepSafetyCopy(databasePath, scratchFolder);
   ScratchFile scratch{ScratchFilePath(scratchFolder, "restore_")};
   FileWriteResult written = WriteFileAtomic(scratch.path, bytes, kDataFileRestoreMode);
   if (!written.ok) return written;
   return CopyTablesFrom(databasePath, scratch.path);
+}
+
+FileWriteResult RestoreDatabaseFileFrom(const std::string& databasePath, const std::string& scratchFolder,
+                                        const std::string& imagePath) {
+  std::ifstream image(imagePath, std::ios::binary);
+  std::error_code ec;
+  std::uint64_t size = std::filesystem::file_size(imagePath, ec);
+  if (!image || ec) return {false, "Cannot read " + imagePath};
+  char head[15] = {};
+  image.read(head, sizeof head);
+  if (auto refusal = RefuseImage(size, std::string_view(head, static_cast<std::size_t>(image.gcount()))))
+    return *refusal;
+  if (!std::filesystem::exists(databasePath, ec)) return CopyFileAtomic(imagePath, databasePath, kDataFileRestoreMode);
+  KeepSafetyCopy(databasePath, scratchFolder);
+  return CopyTablesFrom(databasePath, imagePath);
 }
 
 }  // namespace kodiva

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -126,6 +127,74 @@ TEST_F(RestoreApiTest, RefusalsChangeNothing) {
   }
   EXPECT_EQ(State(), changed);
   EXPECT_FALSE(fs::exists(DataFile("kodiva.sqlite3.pre_restore.bak")));
+}
+
+TEST_F(RestoreApiTest, ADamagedOrCutFileIsRefusedAsTheWholeBufferReaderRefusesItAndWritesNothing) {
+  BuildLedger();
+  Json run = RunNow({{"passphrase", "mango-42"}});
+  ASSERT_EQ(run["ok"], true);
+  const std::string sealed = ReadText(run["localPath"].get<std::string>());
+  ChangeLedger();
+  const Json changed = State();
+  auto flipped = [&](std::size_t at) {
+    std::string damaged = sealed;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+    return damaged;
+  };
+  auto letterSwapped = [&](std::size_t at) {  // a letter whose high bits differ: never padding bits alone
+    std::string damaged = sealed;
+    damaged[at] = damaged[at] == 'A' ? 'g' : 'A';
+    return damaged;
+  };
+  const std::size_t base64Start = kEnvelopeMacOffset + kEnvelopeMacLength + 1;
+  const std::pair<const char*, std::string> cases[] = {
+      {"magic", flipped(2)},
+      {"salt", flipped(12)},
+      {"IV", flipped(50)},
+      {"MAC", flipped(kEnvelopeMacOffset + 10)},
+      {"first ciphertext letter", letterSwapped(base64Start)},
+      {"middle ciphertext letter", letterSwapped(sealed.size() / 2)},
+      {"a ciphertext letter near the end", letterSwapped(sealed.size() - 6)},
+      {"ciphertext letter made a stray", flipped(sealed.size() / 3)},
+      {"cut in half", sealed.substr(0, sealed.size() / 2)},
+      {"cut before the ciphertext", sealed.substr(0, base64Start - 2)},
+      {"cut to the head", sealed.substr(0, 20)},
+  };
+  for (const auto& [what, damaged] : cases) {
+    std::string path = (dir.Path() / "damaged.kstbkp").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    DecryptResult whole = DecryptBackupText(damaged, "mango-42");
+    ASSERT_FALSE(whole.ok) << what;
+    BackupReply reply = Post("/api/kestro/backup/restore", {{"passphrase", "mango-42"}, {"filePath", path}});
+    EXPECT_EQ(reply.status, 403) << what;
+    EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", whole.error}})) << what;
+  }
+  EXPECT_EQ(State(), changed);
+  EXPECT_FALSE(fs::exists(DataFile("kodiva.sqlite3.pre_restore.bak")));
+  for (const auto& file : fs::directory_iterator(appDir + "data"))
+    EXPECT_FALSE(file.path().filename().string().starts_with(".restore-")) << file.path();
+}
+
+TEST_F(RestoreApiTest, AStoreLargerThanTheReadingPiecesComesBackWhole) {
+  BuildLedger();
+  Json customers = Json::array();
+  for (int i = 0; i < 30000; ++i)
+    customers.push_back({{"name", "Customer " + std::to_string(i)}, {"phone", "2547" + std::to_string(10000000 + i)},
+                         {"note", "Ndizi \u00e9 \"quoted\" \\ slash " + std::to_string(i * 7919)}});
+  manager->SaveDataFile(data_file::kCustomers, customers);
+  ASSERT_GT(fs::file_size(DataFile(data_file::kCustomers)), 2u << 20);
+  const Json before = State();
+  Json run = RunNow({{"passphrase", "mango-42"}, {"downloadBase64", true}});
+  ASSERT_EQ(run["ok"], true);
+  for (const Json& body : {Json{{"filePath", run["localPath"]}}, Json{{"dataBase64", run["dataBase64"]}}}) {
+    ChangeLedger();
+    manager->SaveDataFile(data_file::kCustomers, Json::array());
+    BackupReply reply = Post("/api/kestro/backup/restore", body);
+    ASSERT_EQ(reply.status, 200) << reply.json;
+    EXPECT_EQ(reply.json["restoredFiles"], 2);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(manager->LoadCustomers(), customers);
+  }
 }
 
 TEST_F(RestoreApiTest, PasswordComesFromTheRequestOrTheStore) {
