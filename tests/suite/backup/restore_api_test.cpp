@@ -165,7 +165,7 @@ TEST_F(RestoreApiTest, ADamagedOrCutFileIsRefusedAsTheWholeBufferReaderRefusesIt
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
     DecryptResult whole = DecryptBackupText(damaged, "mango-42");
     ASSERT_FALSE(whole.ok) << what;
-    BackupReply reply = Post("/api/kestro/backup/restore", {{"passphrase", "mango-42"}, {"filePath", path}});
+    Reply reply = Post("/api/kestro/backup/restore", {{"passphrase", "mango-42"}, {"filePath", path}});
     EXPECT_EQ(reply.status, 403) << what;
     EXPECT_EQ(reply.json, Json({{"ok", false}, {"error", whole.error}})) << what;
   }
@@ -189,7 +189,7 @@ TEST_F(RestoreApiTest, AStoreLargerThanTheReadingPiecesComesBackWhole) {
   for (const Json& body : {Json{{"filePath", run["localPath"]}}, Json{{"dataBase64", run["dataBase64"]}}}) {
     ChangeLedger();
     manager->SaveDataFile(data_file::kCustomers, Json::array());
-    BackupReply reply = Post("/api/kestro/backup/restore", body);
+    Reply reply = Post("/api/kestro/backup/restore", body);
     ASSERT_EQ(reply.status, 200) << reply.json;
     EXPECT_EQ(reply.json["restoredFiles"], 2);
     EXPECT_EQ(State(), before);
