@@ -16,13 +16,12 @@ TStatementReader::TStatementReader(std::string_view text) : text_(text) {
   TStatementRow scratch;
   while (pos_ < text_.size()) {
     std::string_view line = NextLine();
+    SplitCsvFields(line, fields_);
     if (header_) {
-      SplitCsvFields(line, fields_);
       if (std::optional<TOrgTransaction> transaction = OrgTransactionOf(fields_, *header_))
         reversals_.Note(fields_, *header_, *transaction);
       continue;
     }
-    SplitCsvFields(line, fields_);
     if ((header_ = OrgStatementHeaderOf(fields_))) {
       afterHeader = pos_;
       headerLine = line_;
