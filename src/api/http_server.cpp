@@ -17,6 +17,7 @@
 #include "api/json_reply.h"
 #include "api/messages.h"
 #include "api/worker_pool.h"
+#include "platform/memory.h"
 
 namespace kodiva {
 
@@ -32,6 +33,8 @@ class Session;
 constexpr auto kRefusalWriteTimeout = std::chrono::seconds(5);
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(50);
+// After a request this large (an uploaded statement, a backup), the memory it took is handed back.
+constexpr std::size_t kLargeBodyBytes = 1024 * 1024;
 
 void CloseOnExec(int handle) { fcntl(handle, F_SETFD, fcntl(handle, F_GETFD) | FD_CLOEXEC); }
 
@@ -200,9 +203,12 @@ class Session : public std::enable_shared_from_this<Session> {
     keepAlive_ = parser_->get().keep_alive();
     HttpRequest request = ToHttpRequest(parser_->release());
     parser_.reset();
-    auto job = [self = shared_from_this(), request = std::move(request),
+    const bool largeBody = request.body.size() >= kLargeBodyBytes;
+    auto job = [self = shared_from_this(), request = std::move(request), largeBody,
                 work = asio::make_work_guard(server_.ioc)]() mutable {
       HttpResponse response = RunHandler(self->server_.handler, std::move(request));
+      // The body and all the handler made of it are freed by now.
+      if (largeBody) ReturnFreeMemoryToSystem();
       HttpServer::Impl& server = self->server_;
       asio::post(server.ioc, [self = std::move(self), response = std::move(response)]() mutable {
         self->OnHandled(std::move(response));
@@ -331,7 +337,9 @@ void HttpServer::Impl::BeginStop() {
 }
 
 HttpServer::HttpServer(Handler handler, BodyLimit bodyLimit, HttpLimits limits)
-    : impl_(std::make_unique<Impl>(std::move(handler), std::move(bodyLimit), limits)) {}
+    : impl_(std::make_unique<Impl>(std::move(handler), std::move(bodyLimit), limits)) {
+  KeepLargeBlocksOnTheirOwnPages();
+}
 
 HttpServer::~HttpServer() { Stop(); }
 

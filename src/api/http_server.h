@@ -34,7 +34,8 @@ struct HttpLimits {
 
 class HttpServer {
  public:
-  using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+  // The handler may take the request's body, so that a large one is freed as soon as it has been read.
+  using Handler = std::function<void(HttpRequest&, HttpResponse&)>;
   // The most body bytes a request to the path (without the query) may carry.
   using BodyLimit = std::function<std::uint64_t(const std::string& path)>;
 

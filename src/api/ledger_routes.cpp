@@ -49,14 +49,14 @@ class TZidiLedgerRoutes : public LedgerRouter {
 
   std::string StateJson() override { return BuildStateJson(db_); }
 
-  std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) override {
+  std::optional<ordered_json> Route(const std::string& path, ordered_json* body) override {
     for (const Route_& route : routes_) {
       if (route.path != path) continue;
       if (route.needsBody && !body) continue;
       static const ordered_json kNoBody = ordered_json::object();
       if (body)
         if (auto refusal = OverlongText(*body)) return RefusalJson(*refusal);
-      return route.handle(JsonBody(body ? *body : kNoBody));
+      return body ? route.handle(JsonBody(*body)) : route.handle(JsonBody(kNoBody));
     }
     return std::nullopt;
   }
@@ -200,7 +200,9 @@ class TZidiLedgerRoutes : public LedgerRouter {
 
   ordered_json ImportPaybill(const JsonBody& r) {
     std::string path = ExportPath("uploaded_paybill_statement.csv");
-    WriteLines(path, r.Text("csvText", ""));
+    // The statement is saved as received and imported from memory, not read back from the file.
+    const std::string text = r.TakeText("csvText", "");
+    WriteLines(path, text);
     std::int32_t matched = 0, unmatched = 0, dupes = 0;
     std::string error;
     TImportPacing pacing;
@@ -215,7 +217,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
       int& count;
     } running(importsRunning_);
     TPaybillImportNotes notes;
-    if (!db_.ImportPaybillCsv(path, matched, unmatched, dupes, error, notes, pacing)) return RefusalJson(error);
+    if (!db_.ImportPaybillStatement(text, matched, unmatched, dupes, error, notes, pacing)) return RefusalJson(error);
     ordered_json reply{{"ok", true}, {"matched", matched}, {"unmatched", unmatched}, {"dupes", dupes}};
     // The six-column statement keeps its reply as it always was; the portal's statement adds
     // the transactions it left out.

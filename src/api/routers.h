@@ -33,8 +33,9 @@ class LedgerRouter {
   // The application state document.
   virtual std::string StateJson() = 0;
   // The reply of the first route matching path (and body, for routes that need one);
-  // nothing when no route matches. body is null when the request carried no JSON object.
-  virtual std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) = 0;
+  // nothing when no route matches. body is null when the request carried no JSON object; a
+  // route may take large texts out of it.
+  virtual std::optional<ordered_json> Route(const std::string& path, ordered_json* body) = 0;
   // The body limit of the route at path.
   virtual std::uint64_t BodyLimit(const std::string& path) const { return kJsonBodyBytes; }
   // Called under the request lock after another connection replaced the database's tables

@@ -72,7 +72,7 @@ void TZidiApiThread::Execute() {
       std::lock_guard lock(serverMutex_);
       if (stopRequested_) return;
       server_ = std::make_unique<HttpServer>(
-          [this](const HttpRequest& request, HttpResponse& response) { HandleRequest(request, response); },
+          [this](HttpRequest& request, HttpResponse& response) { HandleRequest(request, response); },
           [this](const std::string& path) { return BodyLimitFor(path); }, limits_);
       server = server_.get();
       try {
@@ -95,7 +95,7 @@ std::uint64_t TZidiApiThread::BodyLimitFor(const std::string& path) const {
   return ledger_ ? ledger_->BodyLimit(path) : kJsonBodyBytes;
 }
 
-void TZidiApiThread::HandleRequest(const HttpRequest& request, HttpResponse& response) {
+void TZidiApiThread::HandleRequest(HttpRequest& request, HttpResponse& response) {
   if (auto refusal = CheckRequest(request, port_, localAddresses_)) {
     SendJson(DumpJson(RefusalJson(refusal->message)), refusal->status, response);
     return;
@@ -124,7 +124,7 @@ void TZidiApiThread::HandleRequest(const HttpRequest& request, HttpResponse& res
   HandleLedgerRequest(request, response);
 }
 
-void TZidiApiThread::HandleLedgerRequest(const HttpRequest& request, HttpResponse& response) {
+void TZidiApiThread::HandleLedgerRequest(HttpRequest& request, HttpResponse& response) {
   std::lock_guard lock(requestLock_);
   try {
     if (ledger_ && request.path == "/api/state") {
@@ -135,6 +135,7 @@ void TZidiApiThread::HandleLedgerRequest(const HttpRequest& request, HttpRespons
     if (!Trim(request.body).empty()) {
       ordered_json value = ordered_json::parse(request.body, nullptr, false);
       if (value.is_object()) parsed = std::move(value);
+      std::string().swap(request.body);  // read: a large upload is not held twice
     }
     std::optional<ordered_json> reply;
     if (ledger_) reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr);

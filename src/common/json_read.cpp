@@ -18,6 +18,11 @@ std::string JsonBody::Text(const std::string& key, const std::string& fallback) 
   return value && value->is_string() ? value->get<std::string>() : fallback;
 }
 
+std::string JsonBody::TakeText(const std::string& key, const std::string& fallback) const {
+  if (!changeable_ || !Find(key) || !Find(key)->is_string()) return Text(key, fallback);
+  return std::move((*changeable_)[key].get_ref<std::string&>());
+}
+
 double JsonBody::Number(const std::string& key, double fallback) const {
   const auto* value = Find(key);
   return value && value->is_number() ? value->get<double>() : fallback;

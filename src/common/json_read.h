@@ -11,6 +11,8 @@ namespace kodiva {
 class JsonBody {
  public:
   explicit JsonBody(const nlohmann::ordered_json& object) : object_(object) {}
+  // A body the routes may take large texts out of instead of copying them.
+  explicit JsonBody(nlohmann::ordered_json& object) : object_(object), changeable_(&object) {}
 
   const nlohmann::ordered_json& Object() const { return object_; }
   bool Has(const std::string& key) const;
@@ -20,6 +22,8 @@ class JsonBody {
   // the 32-bit range.
   std::int32_t Integer(const std::string& key, std::int32_t fallback) const;
   bool Flag(const std::string& key, bool fallback) const;
+  // Text(), moving the text out of a body that may be changed (the key then holds "").
+  std::string TakeText(const std::string& key, const std::string& fallback) const;
 
   // Two spellings of one key: the snake-case key is read first and becomes the default
   // of the camel-case key, so the camel-case key wins when both are sent.
@@ -39,6 +43,7 @@ class JsonBody {
  private:
   const nlohmann::ordered_json* Find(const std::string& key) const;
   const nlohmann::ordered_json& object_;
+  nlohmann::ordered_json* changeable_ = nullptr;
 };
 
 }  // namespace kodiva

@@ -1,7 +1,6 @@
 #include "ledger/mpesa_org_statement.h"
 
 #include <cctype>
-#include <set>
 
 #include "common/text.h"
 #include "ledger/amount_limits.h"
@@ -68,81 +67,73 @@ std::string AccountInDetails(const std::string& details) {
 
 }  // namespace
 
-std::optional<TOrgStatementHeader> FindOrgStatementHeader(const std::vector<std::string>& lines) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::vector<std::string> fields = SplitCsvFields(lines[i]);
-    TOrgStatementHeader header;
-    header.line = i;
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-      std::string name = ToLower(Trim(fields[f]));
-      int index = static_cast<int>(f);
-      if (name == "receipt no.") header.receiptNo = index;
-      else if (name == "completion time") header.completionTime = index;
-      else if (name == "details") header.details = index;
-      else if (name == "transaction status") header.status = index;
-      else if (name == "paid in") header.paidIn = index;
-      else if (name == "reason type") header.reasonType = index;
-      else if (name == "other party info") header.otherParty = index;
-      else if (name == "linked transaction id") header.linkedId = index;
-      else if (name == "a/c no.") header.account = index;
-    }
-    if (header.receiptNo >= 0 && header.completionTime >= 0 && header.details >= 0 && header.status >= 0 &&
-        header.paidIn >= 0)
-      return header;
+std::optional<TOrgStatementHeader> OrgStatementHeaderOf(const std::vector<std::string>& fields) {
+  TOrgStatementHeader header;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    std::string name = ToLower(Trim(fields[f]));
+    int index = static_cast<int>(f);
+    if (name == "receipt no.") header.receiptNo = index;
+    else if (name == "completion time") header.completionTime = index;
+    else if (name == "details") header.details = index;
+    else if (name == "transaction status") header.status = index;
+    else if (name == "paid in") header.paidIn = index;
+    else if (name == "reason type") header.reasonType = index;
+    else if (name == "other party info") header.otherParty = index;
+    else if (name == "linked transaction id") header.linkedId = index;
+    else if (name == "a/c no.") header.account = index;
   }
+  if (header.receiptNo >= 0 && header.completionTime >= 0 && header.details >= 0 && header.status >= 0 &&
+      header.paidIn >= 0)
+    return header;
   return std::nullopt;
 }
 
-TStatementRead ReadOrgStatement(const std::vector<std::string>& lines, const TOrgStatementHeader& header) {
-  struct TLine {
-    int number;
-    std::vector<std::string> fields;
-    std::string code;
-    bool reversal;
-  };
-  std::vector<TLine> transactions;
-  std::set<std::string> reversedCodes, reversalCodes;
-  for (std::size_t i = header.line + 1; i < lines.size(); ++i) {
-    std::vector<std::string> fields = SplitCsvFields(lines[i]);
-    std::string code = ToUpper(Field(fields, header.receiptNo));
-    if (code.empty()) continue;  // preamble or footer text, not a transaction
-    bool reversal = ContainsNoCase(Field(fields, header.reasonType), "reversal") ||
-                    ContainsNoCase(Field(fields, header.details), "reversal");
-    if (reversal) {
-      reversalCodes.insert(code);
-      std::string linked = ToUpper(Field(fields, header.linkedId));
-      if (!linked.empty()) reversedCodes.insert(linked);
-    }
-    transactions.push_back({static_cast<int>(i + 1), std::move(fields), std::move(code), reversal});
-  }
+std::optional<TOrgTransaction> OrgTransactionOf(const std::vector<std::string>& fields,
+                                                const TOrgStatementHeader& header) {
+  std::string code = ToUpper(Field(fields, header.receiptNo));
+  if (code.empty()) return std::nullopt;
+  bool reversal = ContainsNoCase(Field(fields, header.reasonType), "reversal") ||
+                  ContainsNoCase(Field(fields, header.details), "reversal");
+  return TOrgTransaction{std::move(code), reversal};
+}
 
-  TStatementRead read;
-  read.recognised = true;
-  read.organisationStatement = true;
-  for (const TLine& t : transactions) {
-    auto skip = [&](std::string reason) { read.skipped.push_back({t.number, t.code, std::move(reason)}); };
-    std::string status = Field(t.fields, header.status);
-    double paidIn = ParsePaybillAmount(Field(t.fields, header.paidIn));
-    std::string linked = ToUpper(Field(t.fields, header.linkedId));
-    if (ToLower(status) != "completed") {
-      skip(msg::StatementRowNotCompleted(status));
-    } else if (!(paidIn > 0) || !IsLedgerAmount(paidIn)) {
-      skip(msg::kStatementRowNothingPaidIn);
-    } else if (t.reversal) {
-      skip(msg::kStatementRowIsReversal);
-    } else if (reversedCodes.count(t.code) || reversalCodes.count(linked)) {
-      skip(msg::kStatementRowReversed);
-    } else {
-      std::string details = Field(t.fields, header.details);
-      TStatementParty party = ParseStatementParty(Field(t.fields, header.otherParty));
-      if (party.phone.empty() && party.name.empty()) party = ParseStatementParty(PayerInDetails(details));
-      std::string account = Field(t.fields, header.account);
-      if (account.empty()) account = AccountInDetails(details);
-      read.rows.push_back({t.code, NormalizeStatementTime(Field(t.fields, header.completionTime)), party.phone,
-                           party.name, account, paidIn, t.number});
-    }
+void TOrgReversals::Note(const std::vector<std::string>& fields, const TOrgStatementHeader& header,
+                         const TOrgTransaction& transaction) {
+  if (!transaction.reversal) return;
+  reversalCodes.insert(transaction.code);
+  std::string linked = ToUpper(Field(fields, header.linkedId));
+  if (!linked.empty()) reversedCodes.insert(linked);
+}
+
+bool ReadOrgTransaction(const std::vector<std::string>& fields, const TOrgStatementHeader& header,
+                        const TOrgTransaction& t, const TOrgReversals& reversals, TStatementRow& row,
+                        std::string& skipReason) {
+  std::string status = Field(fields, header.status);
+  double paidIn = ParsePaybillAmount(Field(fields, header.paidIn));
+  std::string linked = ToUpper(Field(fields, header.linkedId));
+  if (ToLower(status) != "completed") {
+    skipReason = msg::StatementRowNotCompleted(status);
+  } else if (!(paidIn > 0) || !IsLedgerAmount(paidIn)) {
+    skipReason = msg::kStatementRowNothingPaidIn;
+  } else if (t.reversal) {
+    skipReason = msg::kStatementRowIsReversal;
+  } else if (reversals.reversedCodes.count(t.code) || reversals.reversalCodes.count(linked)) {
+    skipReason = msg::kStatementRowReversed;
+  } else {
+    std::string details = Field(fields, header.details);
+    TStatementParty party = ParseStatementParty(Field(fields, header.otherParty));
+    if (party.phone.empty() && party.name.empty()) party = ParseStatementParty(PayerInDetails(details));
+    std::string account = Field(fields, header.account);
+    if (account.empty()) account = AccountInDetails(details);
+    row.code = t.code;
+    row.time = NormalizeStatementTime(Field(fields, header.completionTime));
+    row.phone = std::move(party.phone);
+    row.name = std::move(party.name);
+    row.account = std::move(account);
+    row.amount = paidIn;
+    return true;
   }
-  return read;
+  return false;
 }
 
 std::string NormalizeStatementTime(std::string_view text) {

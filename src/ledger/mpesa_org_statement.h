@@ -5,6 +5,7 @@
 // six-column statement, plus the transaction lines it leaves out and why.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,18 +14,36 @@
 
 namespace kodiva {
 
-// Where the header row stands and which field holds each column (-1: not in this statement).
+// Which field holds each column (-1: not in this statement).
 struct TOrgStatementHeader {
-  std::size_t line = 0;
   int receiptNo = -1, completionTime = -1, details = -1, status = -1, paidIn = -1, reasonType = -1,
       otherParty = -1, linkedId = -1, account = -1;
 };
 
-// The first line naming at least "Receipt No.", "Completion Time", "Details", "Transaction Status"
-// and "Paid In" (case and surrounding spaces ignored).
-std::optional<TOrgStatementHeader> FindOrgStatementHeader(const std::vector<std::string>& lines);
+// The header row: a line naming at least "Receipt No.", "Completion Time", "Details",
+// "Transaction Status" and "Paid In" (case and surrounding spaces ignored); nothing for any other line.
+std::optional<TOrgStatementHeader> OrgStatementHeaderOf(const std::vector<std::string>& fields);
 
-TStatementRead ReadOrgStatement(const std::vector<std::string>& lines, const TOrgStatementHeader& header);
+// A line after the header that names a transaction (preamble and footer lines have no code).
+struct TOrgTransaction {
+  std::string code;
+  bool reversal = false;
+};
+std::optional<TOrgTransaction> OrgTransactionOf(const std::vector<std::string>& fields,
+                                                const TOrgStatementHeader& header);
+
+// What the statement's reversal lines say, gathered before any payment is read: the codes
+// they reverse and their own codes.
+struct TOrgReversals {
+  std::set<std::string> reversedCodes, reversalCodes;
+  void Note(const std::vector<std::string>& fields, const TOrgStatementHeader& header,
+            const TOrgTransaction& transaction);
+};
+
+// A transaction line as a payment (true, row filled) or as a line left out (false, reason filled).
+bool ReadOrgTransaction(const std::vector<std::string>& fields, const TOrgStatementHeader& header,
+                        const TOrgTransaction& transaction, const TOrgReversals& reversals, TStatementRow& row,
+                        std::string& skipReason);
 
 // "2025-03-01 10:05:00", "01/03/2025 10:05:00" and "01-03-2025 10:05:00" all give
 // "2025-03-01 10:05:00"; a time in no known form is kept as it came.

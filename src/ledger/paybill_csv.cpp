@@ -2,12 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <optional>
 
 #include "common/text.h"
 #include "ledger/amount_limits.h"
 #include "ledger/money.h"
-#include "ledger/mpesa_org_statement.h"
 
 namespace kodiva {
 
@@ -84,42 +82,32 @@ double ParsePaybillAmount(std::string_view field) {
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 bool IsSixColumnHeader(const std::string& firstField) {
   std::string f = ToLower(Trim(firstField));
   return f == "receiptno" || f == "mpesacode";
 }
 
-}  // namespace
-
-TStatementRead ReadSixColumnStatement(const std::vector<std::string>& lines) {
-  TStatementRead read;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (Trim(line).empty()) continue;
-    std::vector<std::string> fields = SplitCsvFields(line);
-    if (fields.size() < 6) continue;
-    if (IsSixColumnHeader(fields[0])) {
-      read.recognised = true;
-      continue;
-    }
-    TStatementRow row{ToUpper(Trim(fields[0])), Trim(fields[1]), NormalizePhone(Trim(fields[2])), Trim(fields[3]),
-                      Trim(fields[4]), ParsePaybillAmount(fields[5]), static_cast<int>(i + 1)};
-    if (row.code.empty() || !(row.amount > 0) || !IsLedgerAmount(row.amount)) continue;
-    read.recognised = true;
-    read.rows.push_back(std::move(row));
-  }
-  return read;
+bool IsBlank(std::string_view line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) > 0x20) return false;
+  return true;
 }
 
-TStatementRead ReadPaybillStatement(std::string_view text) {
-  // Spreadsheet programs put a byte-order mark in front of the first field; it is not part of the code.
-  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-  std::vector<std::string> lines = SplitStatementLines(text);
-  if (std::optional<TOrgStatementHeader> header = FindOrgStatementHeader(lines))
-    return ReadOrgStatement(lines, *header);
-  return ReadSixColumnStatement(lines);
+}  // namespace
+
+TSixColumnLine ReadSixColumnLine(std::string_view line, std::vector<std::string>& fields, TStatementRow& row) {
+  if (IsBlank(line)) return TSixColumnLine::Other;
+  SplitCsvFields(line, fields);
+  if (fields.size() < 6) return TSixColumnLine::Other;
+  if (IsSixColumnHeader(fields[0])) return TSixColumnLine::Header;
+  row.code = ToUpper(Trim(fields[0]));
+  row.amount = ParsePaybillAmount(fields[5]);
+  if (row.code.empty() || !(row.amount > 0) || !IsLedgerAmount(row.amount)) return TSixColumnLine::Other;
+  row.time = Trim(fields[1]);
+  row.phone = NormalizePhone(Trim(fields[2]));
+  row.name = Trim(fields[3]);
+  row.account = Trim(fields[4]);
+  return TSixColumnLine::Payment;
 }
 
 }  // namespace kodiva

@@ -48,11 +48,13 @@ struct TStatementRead {
   std::vector<TSkippedStatementRow> skipped;
 };
 
-// The six-column statement: fields by position, an optional header row, other lines ignored.
-// Recognised when it has a header row or at least one payment line.
-TStatementRead ReadSixColumnStatement(const std::vector<std::string>& lines);
+// One line of the six-column statement (fields by position): its header row, a payment
+// (row filled, all but its line number), or neither (ignored).
+enum class TSixColumnLine { Other, Header, Payment };
+TSixColumnLine ReadSixColumnLine(std::string_view line, std::vector<std::string>& fields, TStatementRow& row);
 
-// Either format, told apart by the header row wherever it stands.
+// Either format, told apart by the header row wherever it stands; a six-column statement is
+// recognised when it has a header row or at least one payment line.
 TStatementRead ReadPaybillStatement(std::string_view text);
 
 }  // namespace kodiva

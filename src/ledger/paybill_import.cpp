@@ -10,13 +10,12 @@
 #include "ledger/money.h"
 #include "ledger/mpesa_org_statement.h"
 #include "ledger/paybill_csv.h"
+#include "ledger/statement_reader.h"
 #include "ledger/zidi_db.h"
 
 namespace kodiva {
 
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // The unit of the one tenant whose phone fits a masked phone; 0 when none or several fit.
 std::int64_t UnitOfMaskedPhone(TZidiDB& db, const std::string& mask) {
@@ -40,17 +39,6 @@ std::string ReadWholeFile(const std::string& filePath) {
   return text;
 }
 
-// Where each line of the statement ends, for the progress a paced import reports.
-std::vector<std::size_t> LineEnds(std::string_view text) {
-  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-  std::vector<std::size_t> ends;
-  for (std::size_t pos = 0; pos < text.size();) {
-    NextStatementLine(text, pos);
-    ends.push_back(pos);
-  }
-  return ends;
-}
-
 }  // namespace
 
 bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount,
@@ -71,100 +59,102 @@ bool TZidiDB::ImportPaybillCsv(const std::string& filePath, std::int32_t& matche
     errorMessage = msg::CsvFileNotFound(filePath);
     return false;
   }
-  WriteError parkError;
-  {
-    TStatementRead statement;
-    std::vector<std::size_t> lineEnds;
-    {
-      const std::string text = ReadWholeFile(filePath);
-      statement = ReadPaybillStatement(text);
-      lineEnds = LineEnds(text);
-    }  // the statement's text is freed before the rows are written
-    if (!statement.recognised) {
-      errorMessage = msg::kStatementNotRecognised;
-      return false;
-    }
-    notes.organisationStatement = statement.organisationStatement;
-    notes.skipped = std::move(statement.skipped);
+  return ImportPaybillStatement(ReadWholeFile(filePath), matchedCount, unmatchedCount, duplicateCount, errorMessage,
+                                notes, pacing);
+}
 
-    // Returns the database's message when the row could not be parked.
-    auto importRow = [&](const TStatementRow& row) -> WriteError {
-      bool seen = !NewQuery(
-                       "SELECT 1 FROM rent_receipts WHERE mpesa_code = :c UNION ALL "
-                       "SELECT 1 FROM mpesa_unmatched WHERE mpesa_code = :c;",
-                       {{"c", row.code}})
-                       .Eof();
-      if (seen) {
-        ++duplicateCount;
-        return std::nullopt;
-      }
-
-      std::optional<TPayingUnit> unit;
-      {
-        TZidiQuery match = NewQuery(
-            "SELECT * FROM units WHERE unit_code = :uc OR (tenant_phone <> '' AND tenant_phone = :ph) "
-            "ORDER BY CASE WHEN unit_code = :uc THEN 0 ELSE 1 END LIMIT 1;",
-            {{"uc", NormalizeUnitCode(row.account)}, {"ph", row.phone}});
-        if (!match.Eof()) unit = PayingUnitOf(match);
-      }
-      if (!unit && IsMaskedPhone(row.phone)) {
-        if (std::int64_t unitId = UnitOfMaskedPhone(*this, row.phone); unitId > 0)
-          unit = ReadPayingUnit(static_cast<std::int32_t>(unitId));
-      }
-
-      if (!unit) {
-        WriteError error = Write(
-            "INSERT INTO mpesa_unmatched (mpesa_code, sender_phone, sender_name, account_hint, amount_kes, tx_time, "
-            "status) VALUES (:c, :ph, :nm, :acc, :amt, :tm, 'OPEN');",
-            {{"c", row.code},
-             {"ph", row.phone},
-             {"nm", row.name},
-             {"acc", row.account},
-             {"amt", row.amount},
-             {"tm", row.time}});
-        if (error) return error;
-        ++unmatchedCount;
-        return std::nullopt;
-      }
-
-      // The code (upper case and trimmed by the reader) was checked above against earlier receipts
-      // and parked rows, and the unit has just been read: the receipt is written without reading either again.
-      TPaybillSplit split = SplitPaybillAmount(row.amount, unit->monthlyRent);
-      double rentPart = split.rentPart, utilityPart = split.utilityPart, depositPart = 0, total = 0;
-      TRentReceiptRecord receipt;
-      std::string refused;
-      if (CheckPaymentParts(rentPart, utilityPart, depositPart, total, refused) &&
-          WritePayment(*unit, msg::kPaybillPaymentMode, row.code, rentPart, utilityPart, depositPart, total,
-                       msg::MatchedFromPaybillNote(row.account), receipt, refused))
-        ++matchedCount;
-      return std::nullopt;
-    };
-
-    // The rows are written in transactions of a bounded number of rows: each row's own writes
-    // are a savepoint inside it, so a refused or failed row is undone alone and the counts come
-    // out as if every row had committed on its own. Between two transactions the ledger is free
-    // for other requests.
-    const std::size_t rowsPerTransaction = static_cast<std::size_t>(std::max<std::int32_t>(1, pacing.rowsPerTransaction));
-    const std::size_t totalBytes = lineEnds.empty() ? 0 : lineEnds.back();
-    std::size_t next = 0;
-    while (next < statement.rows.size() && !parkError) {
-      WriteError error = WriteAll([&](TZidiWrite&) {
-        for (std::size_t end = std::min(statement.rows.size(), next + rowsPerTransaction); next < end;) {
-          // The rows before one that cannot be parked stay imported: this transaction ends
-          // with them, and the failure is raised after it has committed.
-          parkError = importRow(statement.rows[next++]);
-          if (parkError) return;
-        }
-      });
-      if (error) throw sql::Error(*error);
-      if (pacing.betweenTransactions && next < statement.rows.size() && !parkError) {
-        int line = statement.rows[next - 1].line;
-        std::size_t bytesDone = line > 0 && static_cast<std::size_t>(line) <= lineEnds.size() ? lineEnds[line - 1] : 0;
-        pacing.betweenTransactions(TImportProgress{line, static_cast<std::int64_t>(bytesDone),
-                                                   static_cast<std::int64_t>(totalBytes)});
-      }
-    }
+bool TZidiDB::ImportPaybillStatement(std::string_view text, std::int32_t& matchedCount,
+                                     std::int32_t& unmatchedCount, std::int32_t& duplicateCount,
+                                     std::string& errorMessage, TPaybillImportNotes& notes,
+                                     const TImportPacing& pacing) {
+  notes = TPaybillImportNotes{};
+  matchedCount = unmatchedCount = duplicateCount = 0;
+  errorMessage.clear();
+  TStatementReader statement(text);
+  if (!statement.Recognised()) {
+    errorMessage = msg::kStatementNotRecognised;
+    return false;
   }
+  notes.organisationStatement = statement.OrganisationStatement();
+
+  // Returns the database's message when the row could not be parked.
+  auto importRow = [&](const TStatementRow& row) -> WriteError {
+    bool seen = !NewQuery(
+                     "SELECT 1 FROM rent_receipts WHERE mpesa_code = :c UNION ALL "
+                     "SELECT 1 FROM mpesa_unmatched WHERE mpesa_code = :c;",
+                     {{"c", row.code}})
+                     .Eof();
+    if (seen) {
+      ++duplicateCount;
+      return std::nullopt;
+    }
+
+    std::optional<TPayingUnit> unit;
+    {
+      TZidiQuery match = NewQuery(
+          "SELECT * FROM units WHERE unit_code = :uc OR (tenant_phone <> '' AND tenant_phone = :ph) "
+          "ORDER BY CASE WHEN unit_code = :uc THEN 0 ELSE 1 END LIMIT 1;",
+          {{"uc", NormalizeUnitCode(row.account)}, {"ph", row.phone}});
+      if (!match.Eof()) unit = PayingUnitOf(match);
+    }
+    if (!unit && IsMaskedPhone(row.phone)) {
+      if (std::int64_t unitId = UnitOfMaskedPhone(*this, row.phone); unitId > 0)
+        unit = ReadPayingUnit(static_cast<std::int32_t>(unitId));
+    }
+
+    if (!unit) {
+      WriteError error = Write(
+          "INSERT INTO mpesa_unmatched (mpesa_code, sender_phone, sender_name, account_hint, amount_kes, tx_time, "
+          "status) VALUES (:c, :ph, :nm, :acc, :amt, :tm, 'OPEN');",
+          {{"c", row.code},
+           {"ph", row.phone},
+           {"nm", row.name},
+           {"acc", row.account},
+           {"amt", row.amount},
+           {"tm", row.time}});
+      if (error) return error;
+      ++unmatchedCount;
+      return std::nullopt;
+    }
+
+    // The code (upper case and trimmed by the reader) was checked above against earlier receipts
+    // and parked rows, and the unit has just been read: the receipt is written without reading either again.
+    TPaybillSplit split = SplitPaybillAmount(row.amount, unit->monthlyRent);
+    double rentPart = split.rentPart, utilityPart = split.utilityPart, depositPart = 0, total = 0;
+    TRentReceiptRecord receipt;
+    std::string refused;
+    if (CheckPaymentParts(rentPart, utilityPart, depositPart, total, refused) &&
+        WritePayment(*unit, msg::kPaybillPaymentMode, row.code, rentPart, utilityPart, depositPart, total,
+                     msg::MatchedFromPaybillNote(row.account), receipt, refused))
+      ++matchedCount;
+    return std::nullopt;
+  };
+
+  // The rows are written in transactions of a bounded number of rows: each row's own writes
+  // are a savepoint inside it, so a refused or failed row is undone alone and the counts come
+  // out as if every row had committed on its own. Between two transactions the ledger is free
+  // for other requests. The next row is read ahead, so progress is told only while rows remain.
+  const std::int32_t rowsPerTransaction = std::max<std::int32_t>(1, pacing.rowsPerTransaction);
+  WriteError parkError;
+  TStatementRow row;
+  bool rowRead = statement.Next(row);
+  while (rowRead && !parkError) {
+    TImportProgress progress{0, 0, statement.TotalBytes()};
+    WriteError error = WriteAll([&](TZidiWrite&) {
+      for (std::int32_t n = 0; n < rowsPerTransaction && rowRead; ++n) {
+        // The rows before one that cannot be parked stay imported: this transaction ends
+        // with them, and the failure is raised after it has committed.
+        progress.linesDone = row.line;
+        progress.bytesDone = statement.BytesRead();
+        parkError = importRow(row);
+        if (parkError) return;
+        rowRead = statement.Next(row);
+      }
+    });
+    if (error) throw sql::Error(*error);
+    if (pacing.betweenTransactions && rowRead && !parkError) pacing.betweenTransactions(progress);
+  }
+  notes.skipped = std::move(statement.Skipped());
   if (parkError) throw sql::Error(*parkError);
   ReleaseCacheMemory();
   return true;

@@ -12,7 +12,7 @@ inline constexpr std::string_view kConnectionSettingsSql =
 
 inline constexpr std::string_view kClosingSql = "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA optimize;";
 
-inline constexpr std::array<std::string_view, 9> kSchemaSql = {
+inline constexpr std::array<std::string_view, 12> kSchemaSql = {
     "CREATE TABLE IF NOT EXISTS property_settings ("
     " id INTEGER PRIMARY KEY CHECK (id = 1),"
     " property_name TEXT NOT NULL,"
@@ -88,6 +88,9 @@ inline constexpr std::array<std::string_view, 9> kSchemaSql = {
     " tx_time TEXT NOT NULL,"
     " status TEXT NOT NULL DEFAULT 'OPEN',"
     " matched_receipt_no TEXT NOT NULL DEFAULT '');",
+    // The lists the interface shows read their newest rows through these indexes (the row id
+    // ends each index) instead of sorting the whole table on every request.
+    "CREATE INDEX IF NOT EXISTS idx_unmatched_status ON mpesa_unmatched(status);",
 
     "CREATE TABLE IF NOT EXISTS sms_outbox ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -107,6 +110,7 @@ inline constexpr std::array<std::string_view, 9> kSchemaSql = {
     " amount_kes REAL NOT NULL,"
     " payment_mode TEXT NOT NULL DEFAULT 'M-Pesa',"
     " notes TEXT NOT NULL DEFAULT '');",
+    "CREATE INDEX IF NOT EXISTS idx_expenses_date ON zidi_expenses(expense_date);",
 
     "CREATE TABLE IF NOT EXISTS deposit_settlements ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -119,6 +123,7 @@ inline constexpr std::array<std::string_view, 9> kSchemaSql = {
     " repair_deducted_kes REAL NOT NULL DEFAULT 0,"
     " net_refund_kes REAL NOT NULL DEFAULT 0,"
     " notes TEXT NOT NULL DEFAULT '');",
+    "CREATE INDEX IF NOT EXISTS idx_settlements_date ON deposit_settlements(settle_date);",
 };
 
 }  // namespace kodiva

@@ -134,6 +134,10 @@ class TZidiDB {
   bool ImportPaybillCsv(const std::string& filePath, std::int32_t& matchedCount, std::int32_t& unmatchedCount,
                         std::int32_t& duplicateCount, std::string& errorMessage, TPaybillImportNotes& notes,
                         const TImportPacing& pacing = {});
+  // The same for a statement's text already in memory, read as it is imported.
+  bool ImportPaybillStatement(std::string_view text, std::int32_t& matchedCount, std::int32_t& unmatchedCount,
+                              std::int32_t& duplicateCount, std::string& errorMessage, TPaybillImportNotes& notes,
+                              const TImportPacing& pacing = {});
   bool AssignUnmatched(std::int32_t unmatchedId, std::int32_t unitId, TRentReceiptRecord& receipt,
                        std::string& errorMessage);
   // False only when the file cannot be written.

@@ -23,7 +23,7 @@ using testing::TempDir;
 class GatedRouter : public LedgerRouter {
  public:
   std::string StateJson() override { return R"({"state":true})"; }
-  std::optional<ordered_json> Route(const std::string& path, const ordered_json* body) override {
+  std::optional<ordered_json> Route(const std::string& path, ordered_json* body) override {
     if (path == "/api/boom") throw std::runtime_error("disk \"full\"\\ now\n");
     if (path == "/api/size") return ordered_json{{"ok", true}, {"bodyKeys", body ? body->size() : 0}};
     if (path != "/api/slow" || !body) return std::nullopt;

@@ -26,6 +26,21 @@ TEST(JsonRequestTest, AValueOfAnotherTypeTakesTheDefault) {
   EXPECT_FALSE(r.Has("missing"));
 }
 
+// A large upload is moved out of a body that may change, and copied from one that may not.
+TEST(JsonRequestTest, TakeTextMovesTheTextOutOnlyOfAChangeableBody) {
+  const std::string large(100000, 'x');
+  Json body = Json{{"csvText", large}, {"count", 7}};
+  EXPECT_EQ(JsonBody(body).TakeText("csvText", "fallback"), large);
+  EXPECT_EQ(body["csvText"], "");
+  EXPECT_EQ(JsonBody(body).TakeText("count", "fallback"), "fallback");  // another type counts as absent
+  EXPECT_EQ(JsonBody(body).TakeText("missing", "fallback"), "fallback");
+  EXPECT_EQ(body["count"], 7);
+
+  const Json kept = Json{{"csvText", large}};
+  EXPECT_EQ(JsonBody(kept).TakeText("csvText", ""), large);
+  EXPECT_EQ(kept["csvText"], large);
+}
+
 TEST(JsonRequestTest, IntegersRoundHalvesToEvenAndStayInRange) {
   struct Case {
     const char* json;

@@ -372,6 +372,37 @@ TEST_F(PaybillTest, ProgressIsReportedBetweenTransactionsOutsideThem) {
   EXPECT_EQ(Count("units", "unit_code LIKE 'B%'"), 2);
 }
 
+// A statement imported from memory reports its progress as the saved file (one byte per line
+// break, no byte-order mark) would, whichever line breaks it came with.
+TEST(PaybillImportProgressTest, ProgressCountsLinesAsTheSavedStatementDoes) {
+  auto progressOf = [](const std::string& lineBreak, const std::string& start) {
+    ScopedClock clock(testing::LocalTime(2025, 3, 15));
+    testing::TempDir dir;
+    TZidiDB db(dir / "kodiva.sqlite3");
+    std::string error;
+    EXPECT_TRUE(db.SaveUnit("A1", "", 4000, 0, 0, "Jane", "", 0, 0, error)) << error;
+    std::string text = start + "ReceiptNo,t,p,n,a,amount" + lineBreak + lineBreak;
+    for (int i = 1; i <= 5; ++i) text += "QP" + std::to_string(i) + ",t,0700,n,A1,100" + lineBreak;
+    std::string seen;
+    TImportPacing pacing;
+    pacing.rowsPerTransaction = 2;
+    pacing.betweenTransactions = [&](const TImportProgress& p) {
+      seen += std::to_string(p.linesDone) + ":" + std::to_string(p.bytesDone) + "/" + std::to_string(p.bytesTotal) + " ";
+    };
+    std::int32_t m = 0, u = 0, d = 0;
+    TPaybillImportNotes notes;
+    EXPECT_TRUE(db.ImportPaybillStatement(text, m, u, d, error, notes, pacing)) << error;
+    EXPECT_EQ(m, 5);
+    return seen;
+  };
+  // Lines of 24 and 0 bytes, then five of 19: told after the rows on lines 4 and 6 of 7.
+  const std::string expected = "4:66/126 6:106/126 ";
+  EXPECT_EQ(progressOf("\n", ""), expected);
+  EXPECT_EQ(progressOf("\r\n", ""), expected);
+  EXPECT_EQ(progressOf("\r", ""), expected);
+  EXPECT_EQ(progressOf("\r\n", "\xEF\xBB\xBF"), expected);
+}
+
 TEST_F(PaybillTest, TemplateHoldsExactlyTheHeaderLine) {
   std::string path = dir_ / "exports/new/paybill_template.csv";
   std::ofstream(dir_ / "old.csv") << "stale";
