@@ -337,7 +337,8 @@ void RunImportBench(const std::string& dbPath, const fs::path& scratch, const TS
   double growth = MiB(peak.peakKiB - before.rssKiB);
   PrintTarget("peak memory <= 4x the statement", growth <= 4 * statementMiB,
               Format("peak %.1f MiB above idle, %.1fx the statement", growth, growth / statementMiB));
-  PrintTarget("idle RSS after within 2 MiB of before", std::abs(MiB(after.rssKiB - before.rssKiB)) <= 2,
+  // Growth is the fault; ending below the idle size before is not.
+  PrintTarget("idle RSS after at most 2 MiB above before", MiB(after.rssKiB - before.rssKiB) <= 2,
               Format("%+.1f MiB resident, heap %+.1f MiB", MiB(after.rssKiB - before.rssKiB),
                      MiB(after.anonKiB - before.anonKiB)));
   if (stateDuring.ms.empty()) {

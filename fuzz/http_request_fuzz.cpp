@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.put_eof(ec);
     if (ec || !parser.is_done()) return 0;
   }
-  kodiva::HttpRequest request = kodiva::ToHttpRequest(parser.release());
+  kodiva::InboundRequest request = kodiva::ToInboundRequest(parser.release());
   kodiva::HttpResponse response;
   server.api->HandleRequest(request, response);
   return 0;

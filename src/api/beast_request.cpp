@@ -4,8 +4,8 @@
 
 namespace kodiva {
 
-HttpRequest ToHttpRequest(boost::beast::http::request<boost::beast::http::string_body>&& message) {
-  HttpRequest request;
+InboundRequest ToInboundRequest(boost::beast::http::request<boost::beast::http::string_body>&& message) {
+  InboundRequest request;
   request.method = std::string(message.method_string());
   std::string_view target = message.target();
   std::size_t question = target.find('?');

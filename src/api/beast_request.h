@@ -1,5 +1,5 @@
 #pragma once
-// Turns a request as Beast parsed it into the HttpRequest a handler reads, taking over
+// Turns a request as Beast parsed it into the InboundRequest a handler reads, taking over
 // the body without copying it.
 
 #include <boost/beast/http/message.hpp>
@@ -9,6 +9,6 @@
 
 namespace kodiva {
 
-HttpRequest ToHttpRequest(boost::beast::http::request<boost::beast::http::string_body>&& message);
+InboundRequest ToInboundRequest(boost::beast::http::request<boost::beast::http::string_body>&& message);
 
 }  // namespace kodiva

@@ -52,7 +52,7 @@ HttpResponse Refusal(int status, const char* text) {
   return response;
 }
 
-HttpResponse RunHandler(const HttpServer::Handler& handler, HttpRequest request) {
+HttpResponse RunHandler(const HttpServer::Handler& handler, InboundRequest request) {
   HttpResponse response;
   try {
     handler(request, response);
@@ -201,7 +201,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void Dispatch() {
     answering_ = true;
     keepAlive_ = parser_->get().keep_alive();
-    HttpRequest request = ToHttpRequest(parser_->release());
+    InboundRequest request = ToInboundRequest(parser_->release());
     parser_.reset();
     const bool largeBody = request.body.size() >= kLargeBodyBytes;
     auto job = [self = shared_from_this(), request = std::move(request), largeBody,

@@ -35,7 +35,7 @@ struct HttpLimits {
 class HttpServer {
  public:
   // The handler may take the request's body, so that a large one is freed as soon as it has been read.
-  using Handler = std::function<void(HttpRequest&, HttpResponse&)>;
+  using Handler = std::function<void(InboundRequest&, HttpResponse&)>;
   // The most body bytes a request to the path (without the query) may carry.
   using BodyLimit = std::function<std::uint64_t(const std::string& path)>;
 

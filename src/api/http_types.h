@@ -9,7 +9,7 @@
 
 namespace kodiva {
 
-struct HttpRequest {
+struct InboundRequest {
   std::string method;
   std::string path;   // without the query
   std::string query;  // after '?', without it

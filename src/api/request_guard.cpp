@@ -82,7 +82,7 @@ std::optional<std::string> CheckCrossSite(const std::string& origin, const std::
   return std::string(server_text::kForeignOrigin);
 }
 
-std::optional<RequestRefusal> CheckRequest(const HttpRequest& request, std::uint16_t port,
+std::optional<RequestRefusal> CheckRequest(const InboundRequest& request, std::uint16_t port,
                                            const std::vector<std::string>& localAddresses) {
   if (request.HeaderCount("host") > 1 || request.HeaderCount("origin") > 1)
     return RequestRefusal{400, server_text::kRepeatedHeader};

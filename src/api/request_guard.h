@@ -20,7 +20,7 @@ struct RequestRefusal {
 
 // Returns the refusal, or nothing when the request may pass.
 // localAddresses: the machine's own IPv4 addresses (the LAN address among them).
-std::optional<RequestRefusal> CheckRequest(const HttpRequest& request, std::uint16_t port,
+std::optional<RequestRefusal> CheckRequest(const InboundRequest& request, std::uint16_t port,
                                            const std::vector<std::string>& localAddresses);
 
 // The Origin and Host rules alone: the sentence to refuse with, or nothing.

@@ -72,7 +72,7 @@ void TZidiApiThread::Execute() {
       std::lock_guard lock(serverMutex_);
       if (stopRequested_) return;
       server_ = std::make_unique<HttpServer>(
-          [this](HttpRequest& request, HttpResponse& response) { HandleRequest(request, response); },
+          [this](InboundRequest& request, HttpResponse& response) { HandleRequest(request, response); },
           [this](const std::string& path) { return BodyLimitFor(path); }, limits_);
       server = server_.get();
       try {
@@ -95,7 +95,7 @@ std::uint64_t TZidiApiThread::BodyLimitFor(const std::string& path) const {
   return ledger_ ? ledger_->BodyLimit(path) : kJsonBodyBytes;
 }
 
-void TZidiApiThread::HandleRequest(HttpRequest& request, HttpResponse& response) {
+void TZidiApiThread::HandleRequest(InboundRequest& request, HttpResponse& response) {
   if (auto refusal = CheckRequest(request, port_, localAddresses_)) {
     SendJson(DumpJson(RefusalJson(refusal->message)), refusal->status, response);
     return;
@@ -124,7 +124,7 @@ void TZidiApiThread::HandleRequest(HttpRequest& request, HttpResponse& response)
   HandleLedgerRequest(request, response);
 }
 
-void TZidiApiThread::HandleLedgerRequest(HttpRequest& request, HttpResponse& response) {
+void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& response) {
   std::lock_guard lock(requestLock_);
   try {
     if (ledger_ && request.path == "/api/state") {

@@ -42,7 +42,7 @@ class TZidiApiThread {
   // the ledger, each under the request lock.
   void SetSuiteRouter(std::unique_ptr<SuiteRouter> suite);
 
-  void HandleRequest(HttpRequest& request, HttpResponse& response);
+  void HandleRequest(InboundRequest& request, HttpResponse& response);
   // The body limit the suite router, else the ledger router, declares for the path.
   std::uint64_t BodyLimitFor(const std::string& path) const;
 
@@ -52,7 +52,7 @@ class TZidiApiThread {
 
  private:
   void Execute();
-  void HandleLedgerRequest(HttpRequest& request, HttpResponse& response);
+  void HandleLedgerRequest(InboundRequest& request, HttpResponse& response);
 
   std::unique_ptr<LedgerRouter> ledger_;
   std::unique_ptr<SuiteRouter> suite_;

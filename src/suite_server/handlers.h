@@ -36,6 +36,6 @@ void Health(const TServerCall& call, HttpResponse& response);
 void SendOk(ordered_json members, HttpResponse& response);
 
 // The request's body as a JSON object; TInvalidInput otherwise.
-nlohmann::ordered_json BodyObject(const HttpRequest& request);
+nlohmann::ordered_json BodyObject(const InboundRequest& request);
 
 }  // namespace kodiva::suite_host

@@ -45,7 +45,7 @@ int Serve(TSuiteStore& store, const TServerConfig& config) {
 
   std::mutex logMutex;
   HttpServer server(
-      [&](const HttpRequest& request, HttpResponse& response) {
+      [&](const InboundRequest& request, HttpResponse& response) {
         auto start = std::chrono::steady_clock::now();
         HandleServerRequest(store, config, request, response);
         auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

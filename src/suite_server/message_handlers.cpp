@@ -37,7 +37,7 @@ void SendOk(ordered_json members, HttpResponse& response) {
   SendJson(DumpJson(reply), 200, response);
 }
 
-ordered_json BodyObject(const HttpRequest& request) {
+ordered_json BodyObject(const InboundRequest& request) {
   ordered_json body = ordered_json::parse(request.body, nullptr, false);
   if (!body.is_object()) throw TInvalidInput(msg::kBodyNotObject, 400);
   return body;

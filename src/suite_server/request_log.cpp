@@ -14,7 +14,7 @@ std::string Printable(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-std::string RequestLogLine(const std::string& utcTime, const HttpRequest& request, const HttpResponse& response,
+std::string RequestLogLine(const std::string& utcTime, const InboundRequest& request, const HttpResponse& response,
                            std::chrono::milliseconds took) {
   std::string forwarded = Trim(request.Header("x-forwarded-for"));
   std::string client = Trim(forwarded.substr(0, forwarded.find(',')));

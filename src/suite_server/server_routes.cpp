@@ -75,7 +75,7 @@ std::uint64_t ServerBodyLimit(const std::string& path) {
   return kNoBodyLimit;
 }
 
-void HandleServerRequest(TSuiteStore& store, const TServerConfig& config, const HttpRequest& request,
+void HandleServerRequest(TSuiteStore& store, const TServerConfig& config, const InboundRequest& request,
                          HttpResponse& response) {
   bool pathKnown = false;
   for (const TServerRoute& route : ServerRoutes()) {

@@ -21,7 +21,7 @@ struct TServerConfig {
 };
 
 struct TServerCall {
-  const HttpRequest& request;
+  const InboundRequest& request;
   const std::map<std::string, std::string>& params;  // the pattern's "{name}" segments
   TSuiteStore& store;
   const TServerConfig& config;
@@ -44,7 +44,7 @@ inline constexpr std::uint64_t kVaultUploadBodyLimit = 224ull * 1024 * 1024;  //
 const std::vector<TServerRoute>& ServerRoutes();
 
 // The route for the request, JSON refusals for everything else (400, 404, 405, 422, 500).
-void HandleServerRequest(TSuiteStore& store, const TServerConfig& config, const HttpRequest& request,
+void HandleServerRequest(TSuiteStore& store, const TServerConfig& config, const InboundRequest& request,
                          HttpResponse& response);
 // The body limit of the route at path; kNoBodyLimit for paths no route has.
 std::uint64_t ServerBodyLimit(const std::string& path);

@@ -28,7 +28,7 @@ class HttpServerTest : public ::testing::Test {
  protected:
   void Start(HttpLimits limits = {}) {
     server = std::make_unique<HttpServer>(
-        [](const HttpRequest& request, HttpResponse& response) {
+        [](const InboundRequest& request, HttpResponse& response) {
           response.body = request.path + " " + std::to_string(request.body.size());
           response.SetHeader("Connection", "close");  // as the routes set it; the server decides
         },

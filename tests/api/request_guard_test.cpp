@@ -44,9 +44,9 @@ TEST(RequestGuardTest, OnlyOwnOriginsAndLocalHostNamesPass) {
   }
 }
 
-HttpRequest MakeRequest(const std::string& path, std::multimap<std::string, std::string> headers,
+InboundRequest MakeRequest(const std::string& path, std::multimap<std::string, std::string> headers,
                         std::string body = "") {
-  HttpRequest request;
+  InboundRequest request;
   request.method = "POST";
   request.path = path;
   request.headers = std::move(headers);
@@ -58,7 +58,7 @@ TEST(RequestGuardTest, FetchSiteRepeatedHeadersAndNestingAreChecked) {
   const std::vector<std::string> local = {"127.0.0.1"};
   const std::string host = "127.0.0.1:18965";
   struct Case {
-    HttpRequest request;
+    InboundRequest request;
     int status;  // 0: passes
   } cases[] = {
       {MakeRequest("/api/dispatch-sms", {{"host", host}, {"sec-fetch-site", "cross-site"}}), 403},

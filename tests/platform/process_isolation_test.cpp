@@ -30,7 +30,7 @@ TEST(ProcessIsolationTest, TheChildHoldsNoSocketOfTheServerAndDefaultSignals) {
             "{ ls -l /proc/self/fd; grep -E '^Sig(Blk|Ign)' /proc/self/status; } > \"$1.part\"\nmv \"$1.part\" \"$1\"");
 
   // A listening server with a client connected and a request being answered.
-  HttpServer server([](const HttpRequest&, HttpResponse& response) { response.body = "ok"; },
+  HttpServer server([](const InboundRequest&, HttpResponse& response) { response.body = "ok"; },
                     [](const std::string&) { return std::uint64_t{1024}; });
   std::uint16_t port = server.Listen(0);
   auto running = std::async(std::launch::async, [&] { server.Run(); });

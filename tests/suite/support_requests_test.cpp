@@ -91,7 +91,7 @@ TEST_F(SupportTest, TicketWrittenDuringAPassIsNeverLost) {
   std::condition_variable changed;
   bool passSending = false, release = false;
   int requests = 0;
-  ThreadedStubServer stub([&](const HttpRequest& request, HttpResponse& response) {
+  ThreadedStubServer stub([&](const InboundRequest& request, HttpResponse& response) {
     std::unique_lock guard(mutex);
     bool first = ++requests == 1;
     if (first) {  // the pass's send: hold it until the route has stored its ticket

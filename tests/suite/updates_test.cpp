@@ -152,7 +152,7 @@ TEST_F(UpdateFixture, ManifestWithoutAValidDigestIsNeverDownloaded) {
   std::atomic<int> downloads{0};
   std::mutex manifestMutex;
   ordered_json manifest;
-  ThreadedStubServer fake([&](const HttpRequest& request, HttpResponse& response) {
+  ThreadedStubServer fake([&](const InboundRequest& request, HttpResponse& response) {
     if (request.path.find("/download") != std::string::npos) {
       ++downloads;
       response.contentType = "application/octet-stream";

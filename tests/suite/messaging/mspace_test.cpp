@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "suite/messaging/messaging_fixture.h"
-// After the fixture: the client's HttpRequest function would hide the server's request type.
 #include "platform/http_client.h"
 #include "suite/messaging/sms_log.h"
 

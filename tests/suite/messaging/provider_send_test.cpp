@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "suite/messaging/messaging_fixture.h"
-// After the fixture: the client's HttpRequest function would hide the server's request type.
 #include "platform/http_client.h"
 
 namespace kodiva::testing {

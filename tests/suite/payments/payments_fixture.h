@@ -11,7 +11,6 @@
 #include "support/fake_program.h"
 #include "support/loopback_http_server.h"
 #include "support/scoped_env.h"
-// Last: its HttpRequest function would hide the server's HttpRequest type from the headers above.
 #include "platform/http_client.h"
 
 namespace kodiva::testing {
