@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "platform/network.h"
 #include "platform/process.h"
+#include "suite/backup/archive_reader.h"
 #include "suite/backup/backup_run.h"
 #include "suite/integrations.h"
 #include "suite/suite_server.h"
@@ -92,6 +93,7 @@ TKestroManager::TKestroManager(const std::string& appSlug, const std::string& ap
       hardware_(R"({"printers":[],"modems":[]})") {
   update_.latestVersion = suite_server::kProductVersion;
   CreateDataFolder(DataFolder());
+  RemoveLeftoverSpoolFiles(DataFolder());
   CreateFolder(UpdatesFolder());
   CreateFolder(DefaultBackupFolder());
   schedulerThread_ = std::thread([this] { SchedulerBody(); });

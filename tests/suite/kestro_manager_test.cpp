@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "suite/kestro_manager.h"
@@ -42,6 +44,21 @@ TEST(KestroManagerTest, CreatesItsFoldersWithAnOwnerOnlyDataFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "app/backups"));
   EXPECT_EQ(manager.DefaultBackupFolder(), (dir.Path() / "app/backups").string());
   EXPECT_EQ(manager.CustomersPath(), (dir.Path() / "app/data/kestro_customers.json").string());
+}
+
+TEST(KestroManagerTest, StartingRemovesSpoolFilesARestoreLeftBehindAndNothingElse) {
+  TempDir dir;
+  const std::filesystem::path data = dir.Path() / "app/data";
+  std::filesystem::create_directories(data);
+  for (const char* name : {".restore-4242-0.part", ".restore-4242-1.part", "kodiva.sqlite3", "notes.part",
+                           ".restore-keep.txt"})
+    std::ofstream(data / name) << "x";
+  TKestroManager manager("kodiva", "Kodiva", (dir.Path() / "app").string(), 18965);
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) left.insert(entry.path().filename().string());
+  for (const char* kept : {"kodiva.sqlite3", "notes.part", ".restore-keep.txt"}) EXPECT_TRUE(left.count(kept)) << kept;
+  EXPECT_FALSE(left.count(".restore-4242-0.part"));
+  EXPECT_FALSE(left.count(".restore-4242-1.part"));
 }
 
 TEST(KestroManagerTest, FilesWithSecretsAreOwnerOnlyAndEveryFileIsRecreatedWithItsFolder) {

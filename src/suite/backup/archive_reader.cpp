@@ -25,10 +25,14 @@ bool IsJsonSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // A byte that stands for itself inside a JSON string.
 bool IsPlainStringByte(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
+constexpr std::string_view kSpoolPrefix = ".restore-";
+constexpr std::string_view kSpoolSuffix = ".part";
+
 std::string SpoolPathIn(const std::string& folder) {
   static std::atomic<unsigned> sequence{0};
   std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  return prefix + ".restore-" + std::to_string(getpid()) + "-" + std::to_string(sequence++) + ".part";
+  return prefix + std::string(kSpoolPrefix) + std::to_string(getpid()) + "-" + std::to_string(sequence++) +
+         std::string(kSpoolSuffix);
 }
 
 // Decodes an entry's data text into its spool file and digest.
@@ -337,6 +341,14 @@ bool TArchiveReader::Read() {
 
 const TStreamedEntryData* TArchiveReader::Streamed(std::size_t index) const {
   return index < streamed_.size() ? streamed_[index].get() : nullptr;
+}
+
+void RemoveLeftoverSpoolFiles(const std::string& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with(kSpoolPrefix) && name.ends_with(kSpoolSuffix)) std::filesystem::remove(it->path(), ec);
+  }
 }
 
 }  // namespace kodiva

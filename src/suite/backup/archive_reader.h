@@ -50,4 +50,7 @@ class TArchiveReader {
   std::vector<std::unique_ptr<TStreamedEntryData>> streamed_;
 };
 
+// Removes the spool files a restore left in folder when the program stopped in the middle of it.
+void RemoveLeftoverSpoolFiles(const std::string& folder);
+
 }  // namespace kodiva
