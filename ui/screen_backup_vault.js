@@ -35,7 +35,7 @@ const BackupVault = (() => {
 
   function restore(copy) {
     host.confirmRestore(`Restore ${Suite.text(copy.filename)} from Remote Cloud?`, '/api/kestro/backup/cloud/restore',
-      { ...host.account(), backupId: Suite.text(copy.backup_id) });
+      { cloudEmail: host.account().cloudEmail, backupId: Suite.text(copy.backup_id) });
   }
 
   function remove(copy) {

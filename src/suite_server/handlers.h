@@ -35,6 +35,9 @@ void Health(const TServerCall& call, HttpResponse& response);
 // 200 with {"ok": true} followed by the members.
 void SendOk(ordered_json members, HttpResponse& response);
 
+// The path's "{app}" segment; TInvalidInput unless it is an app slug.
+std::string AppOf(const TServerCall& call);
+
 // The request's body as a JSON object; TInvalidInput otherwise.
 nlohmann::ordered_json BodyObject(const InboundRequest& request);
 

@@ -37,6 +37,12 @@ void SendOk(ordered_json members, HttpResponse& response) {
   SendJson(DumpJson(reply), 200, response);
 }
 
+std::string AppOf(const TServerCall& call) {
+  const std::string& app = call.params.at("app");
+  RequireForm("app", app, IsAppSlug, msg::kSlugForm);
+  return app;
+}
+
 ordered_json BodyObject(const InboundRequest& request) {
   ordered_json body = ordered_json::parse(request.body, nullptr, false);
   if (!body.is_object()) throw TInvalidInput(msg::kBodyNotObject, 400);
@@ -58,7 +64,7 @@ void SupportTicket(const TServerCall& call, HttpResponse& response) {
   ticket.clientCreatedAt = fields.Text("createdAt", kIdText);
   if (ticket.email.empty() && ticket.phone.empty()) throw TInvalidInput(msg::kTicketNeedsContact);
   std::string ref = call.store.AddTicket(ticket);
-  SendJson(DumpJson(ordered_json{{"ok", true}, {"ticket_ref", ref}}), 200, response);
+  SendOk({{"ticket_ref", ref}}, response);
 }
 
 void ErrorReport(const TServerCall& call, HttpResponse& response) {
@@ -72,7 +78,7 @@ void ErrorReport(const TServerCall& call, HttpResponse& response) {
   report.url = fields.Text("url", kUrlText);
   report.userAgent = fields.Text("user_agent", kUrlText);
   std::int64_t id = call.store.AddErrorReport(report);
-  SendJson(DumpJson(ordered_json{{"ok", true}, {"report_id", id}}), 200, response);
+  SendOk({{"report_id", id}}, response);
 }
 
 }  // namespace kodiva::suite_host

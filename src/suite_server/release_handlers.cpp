@@ -40,10 +40,9 @@ std::string DownloadPath(const TRelease& release) {
 }  // namespace
 
 void UpdateManifest(const TServerCall& call, HttpResponse& response) {
-  const std::string app = call.params.at("app");
+  const std::string app = AppOf(call);
   const std::string os = QueryParam(call.request.query, "os");
   const std::string current = QueryParam(call.request.query, "current");
-  RequireForm("app", app, IsAppSlug, msg::kSlugForm);
   RequireForm("os", os, IsOsName, msg::kOsForm);
   if (!current.empty()) RequireForm("current", current, IsVersionText, msg::kVersionForm);
 
@@ -67,10 +66,9 @@ void UpdateManifest(const TServerCall& call, HttpResponse& response) {
 }
 
 void DownloadRelease(const TServerCall& call, HttpResponse& response) {
-  const std::string& app = call.params.at("app");
+  const std::string app = AppOf(call);
   const std::string& os = call.params.at("os");
   const std::string& version = call.params.at("version");
-  RequireForm("app", app, IsAppSlug, msg::kSlugForm);
   RequireForm("os", os, IsOsName, msg::kOsForm);
   RequireForm("version", version, IsVersionText, msg::kVersionForm);
   std::optional<TRelease> release = call.store.FindRelease(app, os, version);

@@ -16,12 +16,6 @@ constexpr std::size_t kIdBytes = 64;
 constexpr std::size_t kPathBytes = 512;
 constexpr std::size_t kLabelBytes = 200;
 
-std::string AppOf(const TServerCall& call) {
-  const std::string& app = call.params.at("app");
-  RequireForm("app", app, IsAppSlug, msg::kSlugForm);
-  return app;
-}
-
 std::string RoomCode(const std::string& field, const std::string& code) {
   RequireForm(field, code, IsRoomCode, msg::kRoomCodeForm);
   return code;

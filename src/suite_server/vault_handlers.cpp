@@ -31,8 +31,7 @@ struct VaultRequest {
 VaultRequest ReadVaultRequest(const TServerCall& call) {
   VaultRequest request{BodyObject(call.request), {}, {}};
   TFieldReader fields(request.body);
-  const std::string& app = call.params.at("app");
-  RequireForm("app", app, IsAppSlug, msg::kSlugForm);
+  const std::string app = AppOf(call);
   std::string email = ToLower(Trim(fields.Text("email", kEmailBytes)));
   request.machineId = Trim(fields.Text("machine_id", kMachineIdBytes));
   if (email.empty() && request.machineId.empty()) throw TInvalidInput(msg::FieldRequired("machine_id"));
