@@ -16,6 +16,7 @@
 #include "api/beast_request.h"
 #include "api/json_reply.h"
 #include "api/messages.h"
+#include "api/shared_text_body.h"
 #include "api/worker_pool.h"
 #include "platform/memory.h"
 
@@ -231,7 +232,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // Whether the connection stays open is the server's decision, not the handler's.
     for (const auto& [name, value] : response.headers)
       if (!beast::iequals(name, "Connection")) reply_.set(name, value);
-    reply_.body() = std::move(response.body);
+    reply_.body() = response.sharedBody ? std::move(response.sharedBody)
+                                        : std::make_shared<const std::string>(std::move(response.body));
     afterSent_ = std::move(response.afterSent);
     reply_.keep_alive(keepAlive);
     reply_.prepare_payload();
@@ -281,7 +283,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool timedOut_ = false;
   beast::flat_buffer buffer_;  // kept between requests: it may hold the start of the next one
   std::optional<http::request_parser<http::string_body>> parser_;
-  http::response<http::string_body> reply_;
+  http::response<SharedTextBody> reply_;
   std::function<void()> afterSent_;  // e.g. a restart, which must wait until the client has its reply
   asio::ip::address peer_;
   bool counted_;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,11 @@ struct HttpResponse {
   std::string contentType = "text/plain; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // Sent instead of body when set: a document kept in memory goes out without a copy.
+  std::shared_ptr<const std::string> sharedBody;
   std::function<void()> afterSent;  // run by the server once the reply has been written
+
+  std::size_t BodySize() const { return sharedBody ? sharedBody->size() : body.size(); }
 
   void SetHeader(const std::string& name, const std::string& value) {
     for (auto& header : headers)

@@ -18,12 +18,23 @@ std::string DumpJson(const ordered_json& value) {
   return text;
 }
 
-void SendJson(std::string text, int status, HttpResponse& response) {
+namespace {
+void SetJsonHeaders(int status, HttpResponse& response) {
   response.status = status;
   response.contentType = kJsonContentType;
   response.SetHeader("Connection", "close");
   response.SetHeader("Cache-Control", "no-cache");
+}
+}  // namespace
+
+void SendJson(std::string text, int status, HttpResponse& response) {
+  SetJsonHeaders(status, response);
   response.body = std::move(text);
+}
+
+void SendJson(std::shared_ptr<const std::string> text, int status, HttpResponse& response) {
+  SetJsonHeaders(status, response);
+  response.sharedBody = std::move(text);
 }
 
 }  // namespace kodiva

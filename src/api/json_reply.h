@@ -22,5 +22,7 @@ std::string DumpJson(const ordered_json& value);
 
 // Takes the text by value: a state document is large, and every caller hands over a temporary.
 void SendJson(std::string text, int status, HttpResponse& response);
+// A document kept in memory, sent without a copy.
+void SendJson(std::shared_ptr<const std::string> text, int status, HttpResponse& response);
 
 }  // namespace kodiva

@@ -8,7 +8,7 @@
 
 #include "api/json_reply.h"
 #include "api/messages.h"
-#include "api/state_document.h"
+#include "api/state_cache.h"
 #include "api/text_limits.h"
 #include "common/json_read.h"
 #include "documents/receipt_formatter.h"
@@ -47,7 +47,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
   TZidiLedgerRoutes(TZidiDB& db, std::string appDir, OutboxSender sendSms)
       : db_(db), appDir_(std::move(appDir)), sendSms_(std::move(sendSms)) {}
 
-  std::string StateJson() override { return BuildStateJson(db_); }
+  std::shared_ptr<const std::string> StateJson() override { return stateCache_.Get(db_); }
 
   std::optional<ordered_json> Route(const std::string& path, ordered_json* body) override {
     for (const Route_& route : routes_) {
@@ -78,6 +78,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
   }
 
   void DatabaseReplaced() override {
+    stateCache_.Forget();
     db_.ForgetProfile();
     db_.RecomputeTotals();
   }
@@ -395,6 +396,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
   }
 
   TZidiDB& db_;
+  StateDocumentCache stateCache_;
   std::string appDir_;
   OutboxSender sendSms_;
   std::mutex outboxSending_;  // one "send now" at a time: two would send the same rows

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -30,8 +31,8 @@ struct TConfirmedPayment {
 class LedgerRouter {
  public:
   virtual ~LedgerRouter() = default;
-  // The application state document.
-  virtual std::string StateJson() = 0;
+  // The application state document, shared with whoever sends it.
+  virtual std::shared_ptr<const std::string> StateJson() = 0;
   // The reply of the first route matching path (and body, for routes that need one);
   // nothing when no route matches. body is null when the request carried no JSON object; a
   // route may take large texts out of it.

@@ -161,7 +161,7 @@ void TZidiApiThread::ServeStaticFile(const std::string& path, const std::string&
   response.contentType = contentType;
   response.SetHeader("Connection", "close");
   response.SetHeader("Cache-Control", contentType.starts_with("font/") ? "public, max-age=86400" : "no-cache");
-  response.body = *content;
+  response.sharedBody = std::move(content);
 }
 
 }  // namespace kodiva

@@ -16,7 +16,6 @@ namespace kodiva {
 // transaction stays open.
 
 namespace {
-bool InTransaction(const sql::Connection& connection) { return sqlite3_get_autocommit(connection.Handle()) == 0; }
 
 TZidiQuery Open(sql::StatementCache& statements, std::string_view sqlText, const sql::Params& params) {
   sql::StatementCache::Lease statement = statements.Acquire(sqlText);
@@ -55,7 +54,7 @@ TZidiDB::TZidiDB(const std::string& databasePath) : databasePath_(databasePath) 
 TZidiDB::~TZidiDB() {
   if (!connection_) return;
   statements_.reset();
-  if (InTransaction(*connection_)) connection_->ExecIgnoringErrors("COMMIT;");
+  if (connection_->InTransaction()) connection_->ExecIgnoringErrors("COMMIT;");
   connection_->ExecIgnoringErrors(std::string(kClosingSql));
   connection_.reset();
 }
@@ -85,13 +84,18 @@ void TZidiDB::SizeMemoryMap() {
   connection_->ExecIgnoringErrors("PRAGMA mmap_size=" + std::to_string(size) + ";");
 }
 
+std::optional<TContentMark> TZidiDB::ContentMark() {
+  if (writeDepth_ > 0 || connection_->InTransaction()) return std::nullopt;
+  return TContentMark{NewQuery("PRAGMA data_version;").Row().Int(0), connection_->TotalChanges()};
+}
+
 TZidiQuery TZidiDB::NewQuery(std::string_view sqlText, const sql::Params& params) {
   try {
     return Open(*statements_, sqlText, params);
   } catch (const sql::Error&) {
     // A transaction left open by a failed statement is rolled back before the retry; one of
     // our own writes in progress is left to that write to finish or undo.
-    if (writeDepth_ == 0 && InTransaction(*connection_)) connection_->ExecIgnoringErrors("ROLLBACK;");
+    if (writeDepth_ == 0 && connection_->InTransaction()) connection_->ExecIgnoringErrors("ROLLBACK;");
   }
   return Open(*statements_, sqlText, params);
 }
@@ -112,7 +116,7 @@ void TZidiDB::ReleaseCacheMemory() {
 void TZidiDB::RunCached(std::string_view sqlText) { statements_->Acquire(sqlText)->Run(); }
 
 WriteError TZidiDB::WriteAll(const std::function<void(TZidiWrite&)>& body) {
-  const bool nested = writeDepth_ > 0 && InTransaction(*connection_);
+  const bool nested = writeDepth_ > 0 && connection_->InTransaction();
   try {
     RunCached(nested ? "SAVEPOINT zidi_write;" : "BEGIN IMMEDIATE;");
   } catch (const std::exception& error) {
@@ -130,7 +134,7 @@ WriteError TZidiDB::WriteAll(const std::function<void(TZidiWrite&)>& body) {
     std::string message = error.what();
     if (nested) {
       connection_->ExecIgnoringErrors("ROLLBACK TO zidi_write; RELEASE zidi_write;");
-    } else if (InTransaction(*connection_)) {
+    } else if (connection_->InTransaction()) {
       connection_->ExecIgnoringErrors("ROLLBACK;");
     }
     return message;

@@ -68,6 +68,12 @@ struct TImportPacing {
 // The outcome of a write: empty when it committed, else the database's message.
 using WriteError = std::optional<std::string>;
 
+struct TContentMark {
+  std::int64_t othersCommits = 0;  // moves when another connection commits
+  std::int64_t ownChanges = 0;     // moves with every row this connection writes
+  bool operator==(const TContentMark&) const = default;
+};
+
 class TZidiDB {
  public:
   explicit TZidiDB(const std::string& databasePath);
@@ -76,6 +82,9 @@ class TZidiDB {
   TZidiDB& operator=(const TZidiDB&) = delete;
 
   const std::string& DatabasePath() const { return databasePath_; }
+  // Changes whenever the ledger's content changes, through this object or any other
+  // connection; none while a transaction is open, as its changes are not settled yet.
+  std::optional<TContentMark> ContentMark();
 
   // Read pattern. A failed open is retried once before the error propagates.
   TZidiQuery NewQuery(std::string_view sqlText, const sql::Params& params = {});

@@ -37,6 +37,10 @@ void Connection::ExecIgnoringErrors(const std::string& sqlText) noexcept {
 
 std::int64_t Connection::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
+std::int64_t Connection::TotalChanges() const { return sqlite3_total_changes64(db_); }
+
+bool Connection::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
 Statement::Statement(Connection& connection, std::string_view sqlText) : db_(connection.Handle()) {
   if (sqlite3_prepare_v2(db_, sqlText.data(), static_cast<int>(sqlText.size()), &stmt_, nullptr) != SQLITE_OK)
     Throw(db_);

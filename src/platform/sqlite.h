@@ -43,6 +43,9 @@ class Connection {
   void ExecIgnoringErrors(const std::string& sqlText) noexcept;
 
   std::int64_t LastInsertRowId() const;
+  // Rows this connection has inserted, updated or deleted since it opened.
+  std::int64_t TotalChanges() const;
+  bool InTransaction() const;
   sqlite3* Handle() const { return db_; }
 
  private:

@@ -20,7 +20,7 @@ std::string RequestLogLine(const std::string& utcTime, const InboundRequest& req
   std::string client = Trim(forwarded.substr(0, forwarded.find(',')));
   std::string line = utcTime + " " + (client.empty() ? "-" : Printable(client, 64));
   line += " " + Printable(request.method, 16) + " " + Printable(request.path, 512) + " " +
-          std::to_string(response.status) + " " + std::to_string(response.body.size()) + "B " +
+          std::to_string(response.status) + " " + std::to_string(response.BodySize()) + "B " +
           std::to_string(took.count()) + "ms";
   return line;
 }

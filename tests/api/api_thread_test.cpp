@@ -22,7 +22,7 @@ using testing::TempDir;
 // A ledger router that lets a test hold requests inside the lock and count who got in.
 class GatedRouter : public LedgerRouter {
  public:
-  std::string StateJson() override { return R"({"state":true})"; }
+  std::shared_ptr<const std::string> StateJson() override { return std::make_shared<const std::string>(R"({"state":true})"); }
   std::optional<ordered_json> Route(const std::string& path, ordered_json* body) override {
     if (path == "/api/boom") throw std::runtime_error("disk \"full\"\\ now\n");
     if (path == "/api/size") return ordered_json{{"ok", true}, {"bodyKeys", body ? body->size() : 0}};
