@@ -22,6 +22,7 @@
 #include "api/state_document.h"
 #include "api/zidi_api_thread.h"
 #include "bench_support.h"
+#include "keep_alive_client.h"
 #include "common/clock.h"
 #include "large_property.h"
 #include "ledger/running_totals.h"
@@ -96,16 +97,26 @@ TOptions ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// What is timed, and what must happen untimed just before it.
+struct TRun {
+  std::function<void()> timed;
+  std::function<void()> before = [] {};
+};
+
 // The runs take turns, one of each per round, so that a burst of load from elsewhere on the
 // machine falls on all of them alike instead of skewing one.
-std::vector<TTimings> MeasureInTurns(const TOptions& options, const std::vector<std::function<void()>>& runs) {
+std::vector<TTimings> MeasureInTurns(const TOptions& options, const std::vector<TRun>& runs) {
   for (int i = 0; i < options.warmup; ++i)
-    for (const auto& run : runs) run();
+    for (const TRun& run : runs) {
+      run.before();
+      run.timed();
+    }
   std::vector<TTimings> timings(runs.size());
   for (int i = 0; i < options.iterations; ++i) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
+      runs[r].before();
       Clock::time_point start = Clock::now();
-      runs[r]();
+      runs[r].timed();
       timings[r].ms.push_back(ElapsedMs(start));
     }
   }
@@ -234,7 +245,7 @@ void Generate(const std::string& dbPath, const TLargePropertySize& size, std::ui
 }
 
 struct TStateFigures {
-  TTimings served, built, sqlOnly;
+  TTimings served, servedAfterWrite, built, sqlOnly;
 };
 
 // "/api/state" over HTTP, built directly, and its SQL alone, on the database at dbPath.
@@ -264,23 +275,38 @@ TStateFigures MeasureState(const std::string& dbPath, const TOptions& options, c
   std::printf("State document: %.1f KB\n", static_cast<double>(direct.size()) / 1024);
 
   TRawSql raw(dbPath);
+  TKeepAliveClient browser(port);
+  if (browser.Get("/api/state") != direct) throw std::runtime_error("the kept-alive reply differs from BuildStateJson's");
   std::size_t sink = 0;
   std::printf("Timing %d iterations after %d warm-up runs...\n\n", options.iterations, options.warmup);
   std::fflush(stdout);
-  std::vector<TTimings> timings = MeasureInTurns(options, {[&] { sink += HttpGet(port, "/api/state").size(); },
-                                                          [&] { sink += BuildStateJson(db).size(); },
-                                                          [&] { raw.RunAll(); }});
+  // A write that leaves every shown value as it was, so the document is the same but must be
+  // built again: what the interface waits for after each of its own changes.
+  auto touchLedger = [&] {
+    if (auto error = db.Write("UPDATE units SET unit_code = unit_code WHERE id = (SELECT MIN(id) FROM units);"))
+      throw std::runtime_error(*error);
+  };
+  std::vector<TTimings> timings =
+      MeasureInTurns(options, {{[&] { sink += browser.Get("/api/state").size(); }},
+                               {[&] { sink += browser.Get("/api/state").size(); }, touchLedger},
+                               {[&] { sink += BuildStateJson(db).size(); }},
+                               {[&] { raw.RunAll(); }}});
   api.StopServer();
   api.WaitFor();
-  TStateFigures figures{timings[0], timings[1], timings[2]};
+  TStateFigures figures{timings[0], timings[1], timings[2], timings[3]};
 
   std::printf("  %-38s %10s %10s %10s %10s\n", "", "median ms", "min ms", "x SQL med", "x SQL min");
-  PrintRow("(a) GET /api/state over loopback HTTP", figures.served, &figures.sqlOnly);
+  PrintRow("(a) GET /api/state, kept-alive loopback", figures.served, &figures.sqlOnly);
+  PrintRow("(a') the same just after a write", figures.servedAfterWrite, &figures.sqlOnly);
   PrintRow("(b) BuildStateJson called directly", figures.built, &figures.sqlOnly);
   PrintRow("(c) the same SQL alone (9 queries)", figures.sqlOnly, nullptr);
-  double ratio = figures.served.Median() / figures.sqlOnly.Median();
-  std::printf("\n  target: \"/api/state\" costs at most 1.1x its own SQL -> %s (HTTP median %.2fx, min %.2fx)\n",
-              ratio <= 1.1 ? "MET" : "NOT MET", ratio, figures.served.Min() / figures.sqlOnly.Min());
+  for (const auto& [label, served] : {std::pair{"unchanged ledger", &figures.served},
+                                      std::pair{"just after a write", &figures.servedAfterWrite}}) {
+    double ratio = served->Median() / figures.sqlOnly.Median();
+    std::printf("\n  target: \"/api/state\" costs at most 1.1x its own SQL, %s -> %s (HTTP median %.2fx, min %.2fx)",
+                label, ratio <= 1.1 ? "MET" : "NOT MET", ratio, served->Min() / figures.sqlOnly.Min());
+  }
+  std::printf("\n");
   std::printf("\n  The SQL alone, query by query (median / min ms, warm-up runs included):\n");
   for (const auto& [label, t] : raw.PerQuery()) std::printf("    %-56s %8.2f %8.2f\n", label.c_str(), t.Median(), t.Min());
   std::printf("  (checksums %llu %zu)\n", static_cast<unsigned long long>(raw.Checksum()), sink);
@@ -308,10 +334,11 @@ int Run(const TOptions& options) {
     std::printf("\n\"/api/state\" at %d receipts\n", large.receipts);
     Generate(largePath, large, options.seed);
     TStateFigures grown = MeasureState(largePath, options, scratch.Path(), "");
-    double growth = grown.served.Median() / base.served.Median();
+    // Built afresh each time: a document sent again unchanged says nothing about history.
+    double growth = grown.servedAfterWrite.Median() / base.servedAfterWrite.Median();
     std::printf("\n  target: at %d receipts at most 1.2x its time at %d -> %s (%.2fx median, %.2fx min)\n",
                 large.receipts, options.size.receipts, growth <= 1.2 ? "MET" : "NOT MET", growth,
-                grown.served.Min() / base.served.Min());
+                grown.servedAfterWrite.Min() / base.servedAfterWrite.Min());
   }
   return 0;
 }
