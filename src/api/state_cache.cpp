@@ -9,7 +9,11 @@ std::shared_ptr<const std::string> StateDocumentCache::Get(TZidiDB& db) {
   std::optional<TContentMark> content = db.ContentMark();
   const Key key{content.value_or(TContentMark{}), Now() / 60};
   if (content && document_ && key_ == key) return document_;
-  auto document = std::make_shared<const std::string>(BuildStateJson(db));
+  // When no reply still sends the old document, its memory takes the new one: a fresh
+  // half-megabyte block would be mapped, faulted in page by page and unmapped every time.
+  std::shared_ptr<std::string> document =
+      document_ && document_.use_count() == 1 ? std::move(document_) : std::make_shared<std::string>();
+  BuildStateJson(db, *document);
   if (content) {
     key_ = key;
     document_ = document;

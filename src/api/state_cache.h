@@ -23,7 +23,7 @@ class StateDocumentCache {
     bool operator==(const Key&) const = default;
   };
   std::optional<Key> key_;
-  std::shared_ptr<const std::string> document_;
+  std::shared_ptr<std::string> document_;
 };
 
 }  // namespace kodiva

@@ -214,12 +214,18 @@ std::string OccupancyTitle(int totalUnits, int occupiedUnits, double occupancyPc
 }
 
 std::string BuildStateJson(TZidiDB& db) {
+  std::string out;
+  BuildStateJson(db, out);
+  return out;
+}
+
+void BuildStateJson(TZidiDB& db, std::string& out) {
   TPropertySettings settings = db.LoadSettings();
   TPortfolioSummary summary = db.GetSummary();
 
   // The document is written as text from the start; a tree of every unit first, on the
   // fresh thread each request runs on, cost more than the queries behind it.
-  std::string out;
+  out.clear();
   out.reserve(kFixedPartBytes + kBytesPerUnit * static_cast<std::size_t>(std::max(summary.totalUnits, 0)));
   JsonTextWriter writer(out);
   writer.BeginObject();
@@ -255,7 +261,6 @@ std::string BuildStateJson(TZidiDB& db) {
   writer.Key("defaultReportHTML");
   writer.Text(TReceiptFormatter(db).BuildReportHtml("summary", 0, settings, summary));
   writer.EndObject();
-  return out;
 }
 
 }  // namespace kodiva
