@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace kodiva {
 
@@ -58,12 +60,26 @@ void AppendEscape(std::string& out, unsigned char c) {
   }
 }
 
+// Whether any of the eight bytes in word is a control character, a quote, a backslash or
+// not ASCII: the bytes the writer must look at one by one.
+bool NeedsALook(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHighs;
+  return ((word & kHighs) | belowSpace | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'))) != 0;
+}
+
 // Appends text as a JSON string, copying each run that needs no escape in one go. False when
 // the text holds invalid UTF-8; what was appended is then to be discarded.
 bool AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
   std::size_t runStart = 0, i = 0;
   while (i < text.size()) {
+    // Plain ASCII goes by eight bytes at a time.
+    std::uint64_t word;
+    while (i + sizeof word <= text.size() && (std::memcpy(&word, text.data() + i, sizeof word), !NeedsALook(word)))
+      i += sizeof word;
+    if (i >= text.size()) break;
     unsigned char c = text[i];
     switch (kByteKinds[c]) {
       case ByteKind::kPlain: ++i; break;

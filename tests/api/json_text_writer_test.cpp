@@ -84,6 +84,20 @@ TEST(JsonTextWriterTest, TextsComeOutAsTheLibraryWritesThem) {
   }
 }
 
+// Plain text is skipped eight bytes at a time: a byte that must be escaped or checked has to be
+// found wherever it falls in such a word, and beside every boundary value.
+TEST(JsonTextWriterTest, FindsEveryByteThatNeedsALookWhereverItFalls) {
+  const std::vector<std::string> needles = {"\"",           "\\",       std::string(1, '\0'), "\x1f",
+                                            "\n",           Bytes({0x80}), Bytes({0xff}),       Bytes({0xc3, 0xa9}),
+                                            "\xe2\x82\xac", "\x7f",       " ",                  "!#[]"};
+  for (const std::string& needle : needles)
+    for (std::size_t position = 0; position < 17; ++position) {
+      const std::string text = std::string(position, 'a') + needle + std::string(19 - position % 8, 'z');
+      ordered_json value = text;
+      EXPECT_EQ(Written(value), LibraryDump(value)) << "at " << position << ": " << LibraryDump(value);
+    }
+}
+
 TEST(JsonTextWriterTest, WritesWhatTheWholeTreeDumpWrites) {
   const std::string invalidUtf8 = std::string("Jo") + '\xff' + "n" + '\xc3';
   const std::vector<ordered_json> cases = {
