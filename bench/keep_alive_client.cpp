@@ -54,8 +54,12 @@ std::size_t TKeepAliveClient::ReadMore(std::size_t used) {
   return used + static_cast<std::size_t>(got);
 }
 
-std::string_view TKeepAliveClient::Get(const std::string& target) {
-  const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+std::string_view TKeepAliveClient::Send(const std::string& method, const std::string& target,
+                                        const std::string& body) {
+  std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  if (!body.empty())
+    request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  request += "\r\n" + body;
   for (int attempt = 0;; ++attempt) {
     if (socket_ < 0) Connect();
     // A connection the server closed while idle fails on the first read; one fresh try.

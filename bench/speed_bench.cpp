@@ -23,6 +23,7 @@
 #include "ledger/zidi_db.h"
 #include "platform/sqlite.h"
 #include "support/http_client.h"
+#include "keep_alive_client.h"
 
 namespace kodiva::bench {
 
@@ -194,7 +195,7 @@ void RunReceiptsBench(const std::string& dbPath, const fs::path& scratch, const 
     TRawLedger probe(dbPath);
     units = probe.OccupiedUnits();
   }
-  double rawMs = 0, httpMs = 0;
+  double rawMs = 0, httpMs = 0, freshConnectionsMs = 0;
   {
     std::string copy = CopyDatabase(dbPath, scratch, "receipts_raw");
     TRawLedger raw(copy);
@@ -208,31 +209,47 @@ void RunReceiptsBench(const std::string& dbPath, const fs::path& scratch, const 
     fs::path appDir = scratch / "receipts_app";
     fs::create_directories(appDir);
     TServerProcess server(copy, appDir.string());
-    std::atomic<int> failures{0};
-    std::vector<std::thread> clients;
-    Clock::time_point start = Clock::now();
-    for (int c = 0; c < options.clients; ++c) {
-      clients.emplace_back([&, c] {
-        for (int i = 0; i < options.receiptsPerClient; ++i) {
-          int n = c * options.receiptsPerClient + i;
-          std::string body = DumpJson(ordered_json{{"unitID", units[static_cast<std::size_t>(n * 7) % units.size()].first},
-                                                   {"paymentMode", "M-Pesa Paybill"},
-                                                   {"mpesaCode", "HTTPQ" + std::to_string(n)},
-                                                   {"rentKES", 1500}});
-          testing::HttpResult reply = testing::Post(server.Port(), "/api/receipt", body);
-          if (reply.status != 200 || reply.body.find("\"ok\":true") == std::string::npos) ++failures;
-        }
-      });
-    }
-    for (std::thread& t : clients) t.join();
-    httpMs = ElapsedMs(start);
-    if (failures) throw std::runtime_error(std::to_string(failures.load()) + " receipts were refused");
+    // Each client posts its receipts one after another, as a browser tab does: over the
+    // connection it keeps open, and for comparison over a new connection each.
+    auto postAll = [&](const char* codePrefix, bool keepAlive) {
+      std::atomic<int> failures{0};
+      std::vector<std::thread> clients;
+      Clock::time_point start = Clock::now();
+      for (int c = 0; c < options.clients; ++c) {
+        clients.emplace_back([&, c] {
+          TKeepAliveClient browser(server.Port());
+          for (int i = 0; i < options.receiptsPerClient; ++i) {
+            int n = c * options.receiptsPerClient + i;
+            std::string body =
+                DumpJson(ordered_json{{"unitID", units[static_cast<std::size_t>(n * 7) % units.size()].first},
+                                      {"paymentMode", "M-Pesa Paybill"},
+                                      {"mpesaCode", codePrefix + std::to_string(n)},
+                                      {"rentKES", 1500}});
+            bool ok = false;
+            if (keepAlive) {
+              ok = browser.Post("/api/receipt", body).find("\"ok\":true") != std::string_view::npos;
+            } else {
+              testing::HttpResult reply = testing::Post(server.Port(), "/api/receipt", body);
+              ok = reply.status == 200 && reply.body.find("\"ok\":true") != std::string::npos;
+            }
+            if (!ok) ++failures;
+          }
+        });
+      }
+      for (std::thread& t : clients) t.join();
+      if (failures) throw std::runtime_error(std::to_string(failures.load()) + " receipts were refused");
+      return ElapsedMs(start);
+    };
+    httpMs = postAll("HTTPQ", true);
+    freshConnectionsMs = postAll("HTTPN", false);
   }
   double rawRate = total / (rawMs / 1000), httpRate = total / (httpMs / 1000);
   std::printf("  raw SQLite, prepared once, one transaction each: %8.0f receipts/s (%d in %.0f ms)\n", rawRate, total,
               rawMs);
-  std::printf("  POST /api/receipt from %d clients:              %8.0f receipts/s (%d in %.0f ms)\n", options.clients,
+  std::printf("  POST /api/receipt from %d clients, kept-alive:  %8.0f receipts/s (%d in %.0f ms)\n", options.clients,
               httpRate, total, httpMs);
+  std::printf("  the same, a new connection each:                %8.0f receipts/s (%d in %.0f ms)\n",
+              total / (freshConnectionsMs / 1000), total, freshConnectionsMs);
   PrintTarget("receipts over HTTP >= 0.5x the raw rate", httpRate >= 0.5 * rawRate,
               Format("%.2fx", httpRate / rawRate));
 }
