@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -152,7 +153,8 @@ const std::vector<std::string> kListLabels = {"list: units (all)",    "list: bil
                                               "list: settlements"};
 
 // The same queries straight through the SQLite C API on a connection of their own with the
-// ledger's connection settings: every row stepped, every column read, nothing built.
+// ledger's connection settings, each prepared once as the ledger keeps its statements: every
+// row stepped, every column read, nothing built.
 class TRawSql {
  public:
   explicit TRawSql(const std::string& path) : connection_(path) {
@@ -190,11 +192,14 @@ class TRawSql {
   }
 
   void RunQuery(const std::string& sqlText, std::string* firstText, const std::string* bound) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(connection_.Handle(), sqlText.c_str(), static_cast<int>(sqlText.size()), &raw,
-                           nullptr) != SQLITE_OK)
-      throw sql::Error(sqlite3_errmsg(connection_.Handle()));
-    StatementHandle statement(raw, &sqlite3_finalize);
+    sqlite3_stmt* raw = Prepared(sqlText);
+    struct ResetAfterUse {
+      sqlite3_stmt* statement;
+      ~ResetAfterUse() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+      }
+    } reset{raw};
     if (bound)
       sqlite3_bind_text(raw, 1, bound->data(), static_cast<int>(bound->size()), SQLITE_TRANSIENT);
     const int columns = sqlite3_column_count(raw);
@@ -221,7 +226,18 @@ class TRawSql {
     if (rc != SQLITE_DONE) throw sql::Error(sqlite3_errmsg(connection_.Handle()));
   }
 
+  sqlite3_stmt* Prepared(const std::string& sqlText) {
+    auto found = prepared_.find(sqlText);
+    if (found != prepared_.end()) return found->second.get();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(connection_.Handle(), sqlText.c_str(), static_cast<int>(sqlText.size()), &raw,
+                           nullptr) != SQLITE_OK)
+      throw sql::Error(sqlite3_errmsg(connection_.Handle()));
+    return prepared_.emplace(sqlText, StatementHandle(raw, &sqlite3_finalize)).first->second.get();
+  }
+
   sql::Connection connection_;
+  std::map<std::string, StatementHandle> prepared_;  // finalized before the connection closes
   std::uint64_t checksum_ = 0;
   std::vector<std::pair<std::string, TTimings>> perQuery_;
   std::size_t step_ = 0;
