@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 namespace kodiva {
@@ -12,16 +13,27 @@ class TurnLock {
  public:
   void lock() {
     std::unique_lock guard(mutex_);
-    std::uint64_t ticket = nextTicket_++;
-    turnChanged_.wait(guard, [&] { return serving_ == ticket; });
+    if (!held_) {
+      held_ = true;
+      return;
+    }
+    Waiter me;
+    waiting_.push_back(&me);
+    me.wake.wait(guard, [&] { return me.handedOver; });
   }
 
+  // Hands the lock straight to the first in the queue and wakes that one alone: waking every
+  // waiter to see whose turn it is cost more than the short requests they wait for.
   void unlock() {
-    {
-      std::lock_guard guard(mutex_);
-      ++serving_;
+    std::lock_guard guard(mutex_);
+    if (waiting_.empty()) {
+      held_ = false;
+      return;
     }
-    turnChanged_.notify_all();
+    Waiter* next = waiting_.front();
+    waiting_.pop_front();
+    next->handedOver = true;
+    next->wake.notify_one();  // under the mutex: the waiter, on its own stack, may leave once it sees its turn
   }
 
   // Called by the holder: queues behind the requests waiting now and takes the lock back after them.
@@ -33,14 +45,17 @@ class TurnLock {
   // How many are queued behind the holder.
   std::uint64_t Waiting() {
     std::lock_guard guard(mutex_);
-    return nextTicket_ - serving_ - (nextTicket_ > serving_ ? 1 : 0);
+    return waiting_.size();
   }
 
  private:
+  struct Waiter {
+    std::condition_variable wake;
+    bool handedOver = false;
+  };
   std::mutex mutex_;
-  std::condition_variable turnChanged_;
-  std::uint64_t nextTicket_ = 0;
-  std::uint64_t serving_ = 0;
+  std::deque<Waiter*> waiting_;
+  bool held_ = false;
 };
 
 }  // namespace kodiva
