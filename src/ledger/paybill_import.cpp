@@ -130,17 +130,17 @@ bool TZidiDB::ImportPaybillStatement(std::string_view text, std::int32_t& matche
     return std::nullopt;
   };
 
-  // The rows are written in transactions of a bounded number of rows: each row's own writes
-  // are a savepoint inside it, so a refused or failed row is undone alone and the counts come
-  // out as if every row had committed on its own. Between two transactions the ledger is free
-  // for other requests. The next row is read ahead, so progress is told only while rows remain.
+  // The rows are written in transactions of a bounded number of rows: a refused or failed row
+  // is undone alone and the counts come out as if every row had committed on its own. Between
+  // two transactions the ledger is free for other requests. The next row is read ahead, so
+  // progress is told only while rows remain.
   const std::int32_t rowsPerTransaction = std::max<std::int32_t>(1, pacing.rowsPerTransaction);
   WriteError parkError;
   TStatementRow row;
   bool rowRead = statement.Next(row);
   while (rowRead && !parkError) {
     TImportProgress progress{0, 0, statement.TotalBytes()};
-    WriteError error = WriteAll([&](TZidiWrite&) {
+    auto writeRows = [&](TZidiWrite&) {
       for (std::int32_t n = 0; n < rowsPerTransaction && rowRead; ++n) {
         // The rows before one that cannot be parked stay imported: this transaction ends
         // with them, and the failure is raised after it has committed.
@@ -150,7 +150,25 @@ bool TZidiDB::ImportPaybillStatement(std::string_view text, std::int32_t& matche
         if (parkError) return;
         rowRead = statement.Next(row);
       }
+    };
+    // First without a savepoint per row. Should any row fail, the whole transaction is undone
+    // and written again with each row's writes a savepoint of their own, so that row alone is undone.
+    const TStatementReader::TMark mark = statement.Mark();
+    const TStatementRow firstRow = row;
+    const std::int32_t matchedBefore = matchedCount, unmatchedBefore = unmatchedCount, duplicateBefore = duplicateCount;
+    WriteError error = WriteAll([&](TZidiWrite& write) {
+      TUnguardedNestedWrites unguarded(*this);
+      writeRows(write);
     });
+    if (error) {
+      statement.ReturnTo(mark);
+      row = firstRow;
+      rowRead = true;
+      matchedCount = matchedBefore;
+      unmatchedCount = unmatchedBefore;
+      duplicateCount = duplicateBefore;
+      error = WriteAll(writeRows);
+    }
     if (error) throw sql::Error(*error);
     if (pacing.betweenTransactions && rowRead && !parkError) pacing.betweenTransactions(progress);
   }
