@@ -30,6 +30,27 @@ std::int64_t UnitOfMaskedPhone(TZidiDB& db, const std::string& mask) {
   return found;
 }
 
+// The page cache, in KiB, a statement import writes through. A transaction of rows changes a
+// few hundred pages; the connection's larger cache would fill up with pages the import read
+// once, and the import's memory with it.
+constexpr int kImportPageCacheKiB = 2000;
+
+// Gives the connection a page cache of the given size for as long as it lives, then the old size back.
+class TPageCacheSize {
+ public:
+  TPageCacheSize(sql::Connection& connection, std::int64_t oldSize, int kib)
+      : connection_(connection), oldSize_(oldSize) {
+    connection_.ExecIgnoringErrors("PRAGMA cache_size=-" + std::to_string(kib) + ";");
+  }
+  ~TPageCacheSize() { connection_.ExecIgnoringErrors("PRAGMA cache_size=" + std::to_string(oldSize_) + ";"); }
+  TPageCacheSize(const TPageCacheSize&) = delete;
+  TPageCacheSize& operator=(const TPageCacheSize&) = delete;
+
+ private:
+  sql::Connection& connection_;
+  std::int64_t oldSize_;
+};
+
 std::string ReadWholeFile(const std::string& filePath) {
   std::ifstream in(filePath, std::ios::binary | std::ios::ate);
   std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
@@ -76,6 +97,7 @@ bool TZidiDB::ImportPaybillStatement(std::string_view text, std::int32_t& matche
     return false;
   }
   notes.organisationStatement = statement.OrganisationStatement();
+  TPageCacheSize pageCache(*connection_, NewQuery("PRAGMA cache_size;").Row().Int(0), kImportPageCacheKiB);
 
   // Returns the database's message when the row could not be parked.
   auto importRow = [&](const TStatementRow& row) -> WriteError {

@@ -162,7 +162,7 @@ bool TZidiDB::WritePayment(const TPayingUnit& unit, const std::string& paymentMo
     errorMessage = *error;
     return false;
   }
-  receipt = record;
+  receipt = std::move(record);
   return true;
 }
 

@@ -199,6 +199,24 @@ TEST_F(PaybillTest, ReceiptRefusedAmongOtherRowsIsUndoneAlone) {
   EXPECT_EQ(UnitReal(a1, "balance_kes"), -200);
 }
 
+// The import writes through a page cache of its own size; every other request keeps the connection's.
+TEST_F(PaybillTest, ImportGivesTheConnectionItsPageCacheBack) {
+  auto cacheSize = [&] { return db_.NewQuery("PRAGMA cache_size;").Row().Int(0); };
+  const std::int64_t before = cacheSize();
+  AddUnit("A1", 4000, "Jane");
+  EXPECT_EQ(Import(WriteStatement("s.csv", "QC1,t,0700,n,A1,100\n")), (Counts{1, 0, 0}));
+  EXPECT_EQ(cacheSize(), before);
+
+  ASSERT_FALSE(db_.Write("CREATE TRIGGER refuse_park BEFORE INSERT ON mpesa_unmatched "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  Counts c;
+  std::string error;
+  EXPECT_THROW(db_.ImportPaybillCsv(WriteStatement("t.csv", "QC2,t,0700,n,Z9,100\n"), c.matched, c.unmatched,
+                                    c.duplicates, error),
+               sql::Error);
+  EXPECT_EQ(cacheSize(), before);
+}
+
 TEST_F(PaybillTest, AssigningAParkedRowReceiptsItOnce) {
   std::int32_t a1 = AddUnit("A1", 4000, "Jane", "", 1200);
   std::string path = WriteStatement("statement.csv", "QX2,2025-03-01 10:05,254799000000,Payer Two,Z9,1200\n");
