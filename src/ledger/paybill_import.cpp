@@ -30,6 +30,27 @@ std::int64_t UnitOfMaskedPhone(TZidiDB& db, const std::string& mask) {
   return found;
 }
 
+// The page cache, in KiB, a statement import writes through. A transaction of rows changes a
+// few hundred pages; the connection's larger cache would fill up with pages the import read
+// once, and the import's memory with it.
+constexpr int kImportPageCacheKiB = 2000;
+
+// Gives the connection a page cache of the given size for as long as it lives, then the old size back.
+class TPageCacheSize {
+ public:
+  TPageCacheSize(sql::Connection& connection, std::int64_t oldSize, int kib)
+      : connection_(connection), oldSize_(oldSize) {
+    connection_.ExecIgnoringErrors("PRAGMA cache_size=-" + std::to_string(kib) + ";");
+  }
+  ~TPageCacheSize() { connection_.ExecIgnoringErrors("PRAGMA cache_size=" + std::to_string(oldSize_) + ";"); }
+  TPageCacheSize(const TPageCacheSize&) = delete;
+  TPageCacheSize& operator=(const TPageCacheSize&) = delete;
+
+ private:
+  sql::Connection& connection_;
+  std::int64_t oldSize_;
+};
+
 std::string ReadWholeFile(const std::string& filePath) {
   std::ifstream in(filePath, std::ios::binary | std::ios::ate);
   std::string text(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
@@ -76,6 +97,7 @@ bool TZidiDB::ImportPaybillStatement(std::string_view text, std::int32_t& matche
     return false;
   }
   notes.organisationStatement = statement.OrganisationStatement();
+  TPageCacheSize pageCache(*connection_, NewQuery("PRAGMA cache_size;").Row().Int(0), kImportPageCacheKiB);
 
   // Returns the database's message when the row could not be parked.
   auto importRow = [&](const TStatementRow& row) -> WriteError {
@@ -130,17 +152,17 @@ bool TZidiDB::ImportPaybillStatement(std::string_view text, std::int32_t& matche
     return std::nullopt;
   };
 
-  // The rows are written in transactions of a bounded number of rows: each row's own writes
-  // are a savepoint inside it, so a refused or failed row is undone alone and the counts come
-  // out as if every row had committed on its own. Between two transactions the ledger is free
-  // for other requests. The next row is read ahead, so progress is told only while rows remain.
+  // The rows are written in transactions of a bounded number of rows: a refused or failed row
+  // is undone alone and the counts come out as if every row had committed on its own. Between
+  // two transactions the ledger is free for other requests. The next row is read ahead, so
+  // progress is told only while rows remain.
   const std::int32_t rowsPerTransaction = std::max<std::int32_t>(1, pacing.rowsPerTransaction);
   WriteError parkError;
   TStatementRow row;
   bool rowRead = statement.Next(row);
   while (rowRead && !parkError) {
     TImportProgress progress{0, 0, statement.TotalBytes()};
-    WriteError error = WriteAll([&](TZidiWrite&) {
+    auto writeRows = [&](TZidiWrite&) {
       for (std::int32_t n = 0; n < rowsPerTransaction && rowRead; ++n) {
         // The rows before one that cannot be parked stay imported: this transaction ends
         // with them, and the failure is raised after it has committed.
@@ -150,7 +172,25 @@ bool TZidiDB::ImportPaybillStatement(std::string_view text, std::int32_t& matche
         if (parkError) return;
         rowRead = statement.Next(row);
       }
+    };
+    // First without a savepoint per row. Should any row fail, the whole transaction is undone
+    // and written again with each row's writes a savepoint of their own, so that row alone is undone.
+    const TStatementReader::TMark mark = statement.Mark();
+    const TStatementRow firstRow = row;
+    const std::int32_t matchedBefore = matchedCount, unmatchedBefore = unmatchedCount, duplicateBefore = duplicateCount;
+    WriteError error = WriteAll([&](TZidiWrite& write) {
+      TUnguardedNestedWrites unguarded(*this);
+      writeRows(write);
     });
+    if (error) {
+      statement.ReturnTo(mark);
+      row = firstRow;
+      rowRead = true;
+      matchedCount = matchedBefore;
+      unmatchedCount = unmatchedBefore;
+      duplicateCount = duplicateBefore;
+      error = WriteAll(writeRows);
+    }
     if (error) throw sql::Error(*error);
     if (pacing.betweenTransactions && rowRead && !parkError) pacing.betweenTransactions(progress);
   }

@@ -1,5 +1,7 @@
 #include "ledger/profile.h"
 
+#include <utility>
+
 #include "common/text.h"
 #include "ledger/amount_limits.h"
 #include "ledger/messages.h"
@@ -47,7 +49,9 @@ void TZidiDB::ApplyPreset(const std::string& propertyType, TPropertySettings& se
   settings.sign3Title = preset->sign3Title;
 }
 
-TPropertySettings TZidiDB::LoadSettings() {
+TPropertySettings TZidiDB::LoadSettings() { return Profile(); }
+
+const TPropertySettings& TZidiDB::Profile() {
   if (profile_) return *profile_;
   TPropertySettings s;
   TZidiQuery q = NewQuery("SELECT * FROM property_settings WHERE id = 1;");
@@ -70,8 +74,8 @@ TPropertySettings TZidiDB::LoadSettings() {
     s.sign2Title = q.Text("sign2_title");
     s.sign3Title = q.Text("sign3_title");
   }
-  profile_ = s;
-  return s;
+  profile_ = std::move(s);
+  return *profile_;
 }
 
 bool TZidiDB::SaveSettings(const TPropertySettings& s, std::string& errorMessage) {

@@ -107,7 +107,7 @@ bool TZidiDB::WritePayment(const TPayingUnit& unit, const std::string& paymentMo
     errorMessage = msg::kResultOutOfRange;
     return false;
   }
-  TPropertySettings profile = LoadSettings();
+  const TPropertySettings& profile = Profile();
   TLedgerStamp now = LedgerStampNow();
 
   TRentReceiptRecord record;
@@ -162,7 +162,7 @@ bool TZidiDB::WritePayment(const TPayingUnit& unit, const std::string& paymentMo
     errorMessage = *error;
     return false;
   }
-  receipt = record;
+  receipt = std::move(record);
   return true;
 }
 

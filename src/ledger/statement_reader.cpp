@@ -45,6 +45,13 @@ std::string_view TStatementReader::NextLine() {
   return line;
 }
 
+void TStatementReader::ReturnTo(const TMark& mark) {
+  pos_ = mark.pos;
+  line_ = mark.line;
+  bytesRead_ = mark.bytesRead;
+  skipped_.resize(mark.skipped);
+}
+
 bool TStatementReader::Next(TStatementRow& row) {
   if (!recognised_) return false;
   return header_ ? NextOrgRow(row) : NextSixColumnRow(row);

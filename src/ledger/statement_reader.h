@@ -34,6 +34,17 @@ class TStatementReader {
   std::int64_t BytesRead() const { return bytesRead_; }
   std::int64_t TotalBytes() const { return totalBytes_; }
 
+  // A place in the statement, to read again from there.
+  struct TMark {
+    std::size_t pos = 0;
+    int line = 0;
+    std::int64_t bytesRead = 0;
+    std::size_t skipped = 0;
+  };
+  TMark Mark() const { return {pos_, line_, bytesRead_, skipped_.size()}; }
+  // Reads on from the mark again, forgetting the lines left out after it.
+  void ReturnTo(const TMark& mark);
+
  private:
   std::string_view NextLine();
   bool NextSixColumnRow(TStatementRow& row);

@@ -117,6 +117,11 @@ void TZidiDB::RunCached(std::string_view sqlText) { statements_->Acquire(sqlText
 
 WriteError TZidiDB::WriteAll(const std::function<void(TZidiWrite&)>& body) {
   const bool nested = writeDepth_ > 0 && connection_->InTransaction();
+  if (nested && nestedWritesUnguarded_) {
+    TZidiWrite write(*connection_, *statements_);
+    body(write);
+    return std::nullopt;
+  }
   try {
     RunCached(nested ? "SAVEPOINT zidi_write;" : "BEGIN IMMEDIATE;");
   } catch (const std::exception& error) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ledger/ledger_types.h"
 #include "platform/sqlite.h"
@@ -188,6 +189,25 @@ class TZidiDB {
                     double rentPart, double utilityPart, double depositPart, double total, const std::string& notes,
                     TRentReceiptRecord& receipt, std::string& errorMessage);
 
+  // The kept profile itself, for operations that only read it.
+  const TPropertySettings& Profile();
+
+  // While one is alive, the writes nested in the open write run in its transaction without a
+  // savepoint of their own, and a failure in one undoes the whole open write. A batch of
+  // rows written this way saves a savepoint per row; the import writes such a batch again
+  // row by row, each undone alone, when it fails.
+  class TUnguardedNestedWrites {
+   public:
+    explicit TUnguardedNestedWrites(TZidiDB& db) : db_(db), was_(std::exchange(db.nestedWritesUnguarded_, true)) {}
+    ~TUnguardedNestedWrites() { db_.nestedWritesUnguarded_ = was_; }
+    TUnguardedNestedWrites(const TUnguardedNestedWrites&) = delete;
+    TUnguardedNestedWrites& operator=(const TUnguardedNestedWrites&) = delete;
+
+   private:
+    TZidiDB& db_;
+    bool was_;
+  };
+
   void RunCached(std::string_view sqlText);
   // Gives the memory a large piece of work used back to the system, and sizes the memory map
   // to the database it left.
@@ -201,6 +221,7 @@ class TZidiDB {
   std::unique_ptr<sql::StatementCache> statements_;  // finalized before the connection closes
   std::optional<TPropertySettings> profile_;
   int writeDepth_ = 0;  // writes open on the stack: 0 outside a transaction of ours
+  bool nestedWritesUnguarded_ = false;
 };
 
 }  // namespace kodiva

@@ -169,6 +169,54 @@ TEST_F(PaybillTest, MissingFileAndRefusedReceipts) {
   EXPECT_EQ(Import(path), (Counts{1, 0, 0}));
 }
 
+// A receipt refused in the middle of a transaction of rows is undone alone: the rows before it
+// in the same transaction, and the lines left out among them, are each counted once.
+TEST_F(PaybillTest, ReceiptRefusedAmongOtherRowsIsUndoneAlone) {
+  std::int32_t a1 = AddUnit("A1", 4000, "Jane");
+  ASSERT_FALSE(db_.Write(
+      "CREATE TRIGGER refuse_qm3 BEFORE INSERT ON rent_receipts WHEN NEW.mpesa_code = 'QM3' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  const std::string text =
+      "Receipt No.,Completion Time,Details,Transaction Status,Paid In,A/C No.\n"
+      "QM1,2025-03-01 10:00:00,Pay Bill,Completed,100,A1\n"
+      "QM9,2025-03-01 10:01:00,Pay Bill,Failed,100,A1\n"
+      "QM1,2025-03-01 10:02:00,Pay Bill,Completed,100,A1\n"
+      "QM2,2025-03-01 10:03:00,Pay Bill,Completed,100,Z9\n"
+      "QM3,2025-03-01 10:04:00,Pay Bill,Completed,100,A1\n"
+      "QM4,2025-03-01 10:05:00,Pay Bill,Completed,100,A1\n";
+  Counts c;
+  std::string error;
+  TPaybillImportNotes notes;
+  ASSERT_TRUE(db_.ImportPaybillStatement(text, c.matched, c.unmatched, c.duplicates, error, notes)) << error;
+  EXPECT_EQ(c, (Counts{2, 1, 1}));
+  ASSERT_EQ(notes.skipped.size(), 1u);
+  EXPECT_EQ(notes.skipped[0].code, "QM9");
+  EXPECT_EQ(db_.NewQuery("SELECT group_concat(mpesa_code) AS codes FROM (SELECT mpesa_code FROM rent_receipts "
+                         "ORDER BY id);")
+                .Text("codes"),
+            "QM1,QM4");
+  EXPECT_EQ(Count("mpesa_unmatched", "mpesa_code = 'QM2'"), 1);
+  EXPECT_EQ(UnitReal(a1, "balance_kes"), -200);
+}
+
+// The import writes through a page cache of its own size; every other request keeps the connection's.
+TEST_F(PaybillTest, ImportGivesTheConnectionItsPageCacheBack) {
+  auto cacheSize = [&] { return db_.NewQuery("PRAGMA cache_size;").Row().Int(0); };
+  const std::int64_t before = cacheSize();
+  AddUnit("A1", 4000, "Jane");
+  EXPECT_EQ(Import(WriteStatement("s.csv", "QC1,t,0700,n,A1,100\n")), (Counts{1, 0, 0}));
+  EXPECT_EQ(cacheSize(), before);
+
+  ASSERT_FALSE(db_.Write("CREATE TRIGGER refuse_park BEFORE INSERT ON mpesa_unmatched "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+  Counts c;
+  std::string error;
+  EXPECT_THROW(db_.ImportPaybillCsv(WriteStatement("t.csv", "QC2,t,0700,n,Z9,100\n"), c.matched, c.unmatched,
+                                    c.duplicates, error),
+               sql::Error);
+  EXPECT_EQ(cacheSize(), before);
+}
+
 TEST_F(PaybillTest, AssigningAParkedRowReceiptsItOnce) {
   std::int32_t a1 = AddUnit("A1", 4000, "Jane", "", 1200);
   std::string path = WriteStatement("statement.csv", "QX2,2025-03-01 10:05,254799000000,Payer Two,Z9,1200\n");
