@@ -2,6 +2,7 @@
 
 #include "api/json_reply.h"
 #include "api/request_guard.h"
+#include "api/request_json.h"
 #include "common/text.h"
 #include "platform/network.h"
 
@@ -133,8 +134,8 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
     }
     std::optional<ordered_json> parsed;
     if (!Trim(request.body).empty()) {
-      ordered_json value = ordered_json::parse(request.body, nullptr, false);
-      if (value.is_object()) parsed = std::move(value);
+      std::optional<ordered_json> value = ParseRequestJson(request.body);
+      if (value && value->is_object()) parsed = std::move(value);
       std::string().swap(request.body);  // read: a large upload is not held twice
     }
     std::optional<ordered_json> reply;
