@@ -1,5 +1,7 @@
 #include "api/state_cache.h"
 
+#include <atomic>
+
 #include "api/state_document.h"
 #include "common/clock.h"
 
@@ -11,8 +13,11 @@ std::shared_ptr<const std::string> StateDocumentCache::Get(TZidiDB& db) {
   if (content && document_ && key_ == key) return document_;
   // When no reply still sends the old document, its memory takes the new one: a fresh
   // half-megabyte block would be mapped, faulted in page by page and unmapped every time.
-  std::shared_ptr<std::string> document =
-      document_ && document_.use_count() == 1 ? std::move(document_) : std::make_shared<std::string>();
+  const bool reusable = document_ && document_.use_count() == 1;
+  // The count is read without ordering: the fence puts the last sender's reads of the old
+  // text before the writes of the new one.
+  if (reusable) std::atomic_thread_fence(std::memory_order_acquire);
+  std::shared_ptr<std::string> document = reusable ? std::move(document_) : std::make_shared<std::string>();
   BuildStateJson(db, *document);
   if (content) {
     key_ = key;

@@ -59,6 +59,18 @@ TEST_F(StateCacheTest, EveryChangeReachesTheNextDocument) {
   }
 }
 
+// A rebuilt document may reuse the old one's memory, but never while a reply still holds it.
+TEST_F(StateCacheTest, ADocumentStillBeingSentIsNeverWrittenOver) {
+  AddUnit("A-101", 15000, "Achieng Otieno");
+  std::shared_ptr<const std::string> beingSent = cache_.Get(db_);
+  const std::string sentText = *beingSent;
+  ASSERT_FALSE(db_.Write("UPDATE units SET tenant_name = 'Wanjiku Njeri';"));
+  std::shared_ptr<const std::string> next = cache_.Get(db_);
+  EXPECT_EQ(*beingSent, sentText);
+  EXPECT_NE(*next, sentText);
+  EXPECT_EQ(*next, BuildStateJson(db_));
+}
+
 TEST_F(StateCacheTest, NothingIsKeptFromInsideAnOpenTransaction) {
   AddUnit("A-101", 15000, "Achieng Otieno");
   const std::string settled = *cache_.Get(db_);
