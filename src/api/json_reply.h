@@ -20,7 +20,7 @@ std::string RequestErrorJson(const std::string& message);
 // Serialises a reply; invalid UTF-8 from stored data is replaced rather than failing the request.
 std::string DumpJson(const ordered_json& value);
 
-// Takes the text by value: a state document is large, and every caller hands over a temporary.
+// Takes the text by value: every caller hands over a temporary.
 void SendJson(std::string text, int status, HttpResponse& response);
 // A document kept in memory, sent without a copy.
 void SendJson(std::shared_ptr<const std::string> text, int status, HttpResponse& response);

@@ -104,15 +104,8 @@ inline std::string UnnamedTenant(const std::string& unitCode) { return "Tenant (
 inline std::string ReceiptThankYouSms(const std::string& propertyName, double total, const std::string& unitSingular,
                                       const std::string& unitCode, const std::string& receiptNo, double balanceAfter,
                                       const std::string& tenantName) {
-  // Built in one buffer: every receipt of a statement import writes one.
-  const std::string paid = FormatKES(total), balance = FormatKES(balanceAfter);
-  std::string text;
-  text.reserve(propertyName.size() + paid.size() + unitSingular.size() + unitCode.size() + receiptNo.size() +
-               balance.size() + tenantName.size() + 64);
-  text.append(propertyName).append(": Received ").append(paid).append(" for ").append(unitSingular).append(" ");
-  text.append(unitCode).append(" (Receipt ").append(receiptNo).append("). Updated Balance: ").append(balance);
-  text.append(". Thank you ").append(tenantName).append("!");
-  return text;
+  return propertyName + ": Received " + FormatKES(total) + " for " + unitSingular + " " + unitCode + " (Receipt " +
+         receiptNo + "). Updated Balance: " + FormatKES(balanceAfter) + ". Thank you " + tenantName + "!";
 }
 
 // Paybill statements.

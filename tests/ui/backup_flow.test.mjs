@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openInterface, phone, screenshot, startKodiva } from './harness.mjs';
+import { apiCall, desktop, launchBrowser, openInterface, pageHelpers, phone, screenshot, startKodiva } from './harness.mjs';
 
 let kodiva;
 let browser;
@@ -25,16 +25,9 @@ function makeFakeTools() {
   fs.writeFileSync(path.join(fakeBin, 'notify-send'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
 }
 
-async function api(route, body) {
-  const response = await fetch(kodiva.url + route.replace(/^\//, ''), body === undefined ? {} : {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-  });
-  return response.json();
-}
+const api = (route, body) => apiCall(kodiva.url, route, body);
 
-async function settled() {
-  await page.waitForFunction(() => document.documentElement.dataset.pending === '0');
-}
+const settled = () => pageHelpers(page).settled();
 
 async function openBackups() {
   await page.goto(kodiva.url + '#settings-backups');

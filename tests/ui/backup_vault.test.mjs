@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openInterface, phone, screenshot, startKodiva, startSuiteServer } from './harness.mjs';
+import { apiCall, launchBrowser, openInterface, pageHelpers, phone, screenshot, startKodiva, startSuiteServer } from './harness.mjs';
 
 let suite;
 let kodiva;
@@ -15,16 +15,9 @@ let page;
 let errors;
 let fakeBin;
 
-async function api(route, body) {
-  const response = await fetch(kodiva.url + route.replace(/^\//, ''), body === undefined ? {} : {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-  });
-  return response.json();
-}
+const api = (route, body) => apiCall(kodiva.url, route, body);
 
-async function settled() {
-  await page.waitForFunction(() => document.documentElement.dataset.pending === '0');
-}
+const settled = () => pageHelpers(page).settled();
 
 async function unitCodes() {
   const state = await api('/api/state');

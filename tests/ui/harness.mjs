@@ -135,8 +135,11 @@ export function watchErrors(page) {
   return errors;
 }
 
+// The whole page from its top: scrolled down, a full-page capture draws the sticky phone
+// header in the middle of the page.
 export async function screenshot(page, name) {
   fs.mkdirSync(screenshotDir, { recursive: true });
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(screenshotDir, name + '.png'), fullPage: true });
 }
 
@@ -169,6 +172,14 @@ export async function openInterface(browser, url, contextOptions = { viewport: d
   await page.goto(url);
   await page.waitForSelector('body.is-ready');
   return { page, errors };
+}
+
+// A request straight to a running Kodiva: a GET without a body, else a JSON POST; its JSON reply.
+export async function apiCall(baseUrl, route, body) {
+  const response = await fetch(baseUrl + route.replace(/^\//, ''), body === undefined ? {} : {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+  });
+  return response.json();
 }
 
 // The steps every browser test takes on one page.

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openInterface, phone, screenshot, startKodiva, watchErrors } from './harness.mjs';
+import { apiCall, desktop, launchBrowser, openInterface, phone, screenshot, startKodiva, watchErrors } from './harness.mjs';
 
 // One loopback service: answer(request, body) gives [status, object]; every request is kept.
 async function standIn(answer) {
@@ -59,12 +59,7 @@ let errors;
 let paystack;
 let paypal;
 
-async function api(path, body) {
-  const res = await fetch(kodiva.url + path.replace(/^\//, ''), {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-  });
-  return res.json();
-}
+const api = (route, body) => apiCall(kodiva.url, route, body);
 
 async function submitRequest() {
   await page.click('#paymentForm button[type="submit"]');

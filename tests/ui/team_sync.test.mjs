@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { desktop, launchBrowser, openInterface, phone, screenshot, startKodiva } from './harness.mjs';
+import { apiCall, desktop, launchBrowser, openInterface, phone, screenshot, startKodiva } from './harness.mjs';
 
 // The team room as the suite server keeps it: queued entries handed out and consumed by a push.
 function startTeamRoom() {
@@ -41,12 +41,7 @@ let browser;
 let page;
 let errors;
 
-async function api(pathname, body) {
-  const response = await fetch(kodiva.url + pathname.replace(/^\//, ''), {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-  });
-  return response.json();
-}
+const api = (route, body) => apiCall(kodiva.url, route, body);
 
 function integrations() {
   return JSON.parse(fs.readFileSync(path.join(kodiva.appDir, 'data', 'kestro_integrations.json'), 'utf8'));
