@@ -44,7 +44,7 @@ struct TOptions {
   int iterations = 20;
   std::uint32_t seed = 20250301;
   int largeReceipts = 400000;  // the second database, for how the state document grows; 0 skips it
-  bool stateOnly = false;
+  std::string only;  // one part alone: state, receipts, import or page; empty runs them all
   TSpeedOptions speed;
 };
 
@@ -54,7 +54,7 @@ struct TOptions {
                "                    [--unmatched N] [--outbox N] [--settlements N] [--seed N]\n"
                "                    [--iterations N] [--warmup N] [--dump FILE] [--large-receipts N]\n"
                "                    [--clients N] [--receipts-per-client N] [--import-rows N] [--ui DIR]\n"
-               "                    [--state-only 1]\n"
+               "                    [--state-only 1] [--only state|receipts|import|page]\n"
                "  --db PATH    reuse the database at PATH, or generate it there when it does not exist\n"
                "  --dump FILE  write the state document (clock fixed) to FILE, to compare builds\n";
   std::exit(2);
@@ -92,7 +92,12 @@ TOptions ParseOptions(int argc, char** argv) {
     else if (name == "--receipts-per-client") options.speed.receiptsPerClient = std::max(1, number());
     else if (name == "--import-rows") options.speed.importRows = std::max(1, number());
     else if (name == "--ui") options.speed.uiDir = value;
-    else if (name == "--state-only") options.stateOnly = number() != 0;
+    else if (name == "--state-only") options.only = number() != 0 ? "state" : "";
+    else if (name == "--only") {
+      if (value != "state" && value != "receipts" && value != "import" && value != "page")
+        Usage(("unknown part " + value).c_str());
+      options.only = value;
+    }
     else Usage(("unknown option " + name).c_str());
   }
   return options;
@@ -335,13 +340,16 @@ int Run(const TOptions& options) {
   if (options.dbPath.empty() || !fs::exists(dbPath)) Generate(dbPath, options.size, options.seed);
   else std::printf("Reusing %s\n", dbPath.c_str());
 
-  std::printf("\n\"/api/state\" at %d receipts\n", options.size.receipts);
-  TStateFigures base = MeasureState(dbPath, options, scratch.Path(), options.dumpPath);
-  if (options.stateOnly) return 0;
-
-  RunReceiptsBench(dbPath, scratch.Path(), options.speed);
-  RunImportBench(dbPath, scratch.Path(), options.speed);
-  RunPageBench(dbPath, scratch.Path(), options.speed);
+  auto wanted = [&](const char* part) { return options.only.empty() || options.only == part; };
+  TStateFigures base;
+  if (wanted("state")) {
+    std::printf("\n\"/api/state\" at %d receipts\n", options.size.receipts);
+    base = MeasureState(dbPath, options, scratch.Path(), options.dumpPath);
+  }
+  if (wanted("receipts")) RunReceiptsBench(dbPath, scratch.Path(), options.speed);
+  if (wanted("import")) RunImportBench(dbPath, scratch.Path(), options.speed);
+  if (wanted("page")) RunPageBench(dbPath, scratch.Path(), options.speed);
+  if (!options.only.empty()) return 0;
 
   if (options.largeReceipts > 0) {
     TLargePropertySize large = options.size;

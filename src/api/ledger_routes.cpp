@@ -49,7 +49,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
 
   std::shared_ptr<const std::string> StateJson() override { return stateCache_.Get(db_); }
 
-  std::optional<ordered_json> Route(const std::string& path, ordered_json* body) override {
+  std::optional<LedgerReply> Route(const std::string& path, ordered_json* body) override {
     for (const Route_& route : routes_) {
       if (route.path != path) continue;
       if (route.needsBody && !body) continue;
@@ -68,7 +68,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
     if (!db_.RecordSplitPayment(payment.unitId, payment.paymentMode, payment.reference, payment.amount, payment.notes,
                                 receipt, error))
       return RefusalJson(error);
-    return ReceiptReply(receipt, settings);
+    return ReceiptReply(std::move(receipt), std::move(settings)).Finished();
   }
 
   std::uint64_t BodyLimit(const std::string& path) const override {
@@ -84,7 +84,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
   }
 
  private:
-  using Handler = std::function<ordered_json(const JsonBody&)>;
+  using Handler = std::function<LedgerReply(const JsonBody&)>;
   struct Route_ {
     const char* path;
     bool needsBody;
@@ -94,11 +94,16 @@ class TZidiLedgerRoutes : public LedgerRouter {
 
   std::string ExportPath(const std::string& name) const { return appDir_ + "exports/" + name; }
 
-  ordered_json WithReceiptDocuments(ordered_json reply, const TRentReceiptRecord& receipt,
-                                    const TPropertySettings& settings) {
+  static void AddReceiptDocuments(ordered_json& reply, const TRentReceiptRecord& receipt,
+                                  const TPropertySettings& settings) {
     reply["officialHTML"] = OfficialReceiptHtml(receipt, settings);
     reply["thermal80mm"] = ThermalReceipt(receipt, settings);
-    return reply;
+  }
+  // The documents are drawn from the receipt and settings already read, after the lock is released.
+  static LedgerReply WithReceiptDocuments(ordered_json reply, TRentReceiptRecord receipt, TPropertySettings settings) {
+    return {std::move(reply), [receipt = std::move(receipt), settings = std::move(settings)](ordered_json& json) {
+              AddReceiptDocuments(json, receipt, settings);
+            }};
   }
 
   ordered_json Preset(const JsonBody& r) {
@@ -169,7 +174,7 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return ordered_json{{"ok", true}, {"billedCount", count}};
   }
 
-  ordered_json Receipt(const JsonBody& r) {
+  LedgerReply Receipt(const JsonBody& r) {
     std::string notes = r.Text("notes", "");
     double deposit = r.Number("depositKES", 0);
     double utility = r.Number("utilityKES", 0);
@@ -182,21 +187,19 @@ class TZidiLedgerRoutes : public LedgerRouter {
     std::string error;
     if (!db_.RecordPayment(unitId, paymentMode, mpesaCode, rent, utility, deposit, notes, receipt, error))
       return RefusalJson(error);
-    return ReceiptReply(receipt, settings);
+    return ReceiptReply(std::move(receipt), std::move(settings));
   }
 
-  ordered_json ReceiptReply(const TRentReceiptRecord& receipt, const TPropertySettings& settings) {
-    return WithReceiptDocuments(ordered_json{{"ok", true},
-                                             {"receiptNo", receipt.receipt_no},
-                                             {"totalFormatted", FormatKES(receipt.total_paid_kes)}},
-                                receipt, settings);
+  static LedgerReply ReceiptReply(TRentReceiptRecord receipt, TPropertySettings settings) {
+    ordered_json reply{{"ok", true}, {"receiptNo", receipt.receipt_no}, {"totalFormatted", FormatKES(receipt.total_paid_kes)}};
+    return WithReceiptDocuments(std::move(reply), std::move(receipt), std::move(settings));
   }
 
-  ordered_json ReceiptView(const JsonBody& r) {
+  LedgerReply ReceiptView(const JsonBody& r) {
     TPropertySettings settings = db_.LoadSettings();
     TRentReceiptRecord receipt;
     if (!db_.GetReceipt(r.Text("receiptNo", ""), receipt)) return RefusalJson(kReceiptNotFound);
-    return WithReceiptDocuments(Ok(), receipt, settings);
+    return WithReceiptDocuments(Ok(), std::move(receipt), std::move(settings));
   }
 
   ordered_json ImportPaybill(const JsonBody& r) {
@@ -241,16 +244,15 @@ class TZidiLedgerRoutes : public LedgerRouter {
                         {"bytesTotal", importProgress_.bytesTotal}};
   }
 
-  ordered_json AssignUnmatched(const JsonBody& r) {
+  LedgerReply AssignUnmatched(const JsonBody& r) {
     std::int32_t unitId = r.Integer("unitID", 0);
     std::int32_t unmatchedId = r.Integer("unmatchedID", 0);
     TPropertySettings settings = db_.LoadSettings();
     TRentReceiptRecord receipt;
     std::string error;
     if (!db_.AssignUnmatched(unmatchedId, unitId, receipt, error)) return RefusalJson(error);
-    return WithReceiptDocuments(
-        ordered_json{{"ok", true}, {"receiptNo", receipt.receipt_no}, {"unitCode", receipt.unit_code}}, receipt,
-        settings);
+    ordered_json reply{{"ok", true}, {"receiptNo", receipt.receipt_no}, {"unitCode", receipt.unit_code}};
+    return WithReceiptDocuments(std::move(reply), std::move(receipt), std::move(settings));
   }
 
   ordered_json Template(const JsonBody&) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kodiva {
 
@@ -27,6 +28,22 @@ struct TConfirmedPayment {
   std::string notes;
 };
 
+// A route's reply. What is drawn only from rows the route has already read (a receipt's
+// printed documents) may be added by finish after the request lock is released, so the
+// requests waiting for the ledger need not wait for it too.
+struct LedgerReply {
+  LedgerReply(ordered_json jsonIn) : json(std::move(jsonIn)) {}
+  LedgerReply(ordered_json jsonIn, std::function<void(ordered_json&)> finishIn)
+      : json(std::move(jsonIn)), finish(std::move(finishIn)) {}
+  // The whole reply, once any finishing step has run.
+  ordered_json Finished() && {
+    if (finish) std::exchange(finish, nullptr)(json);
+    return std::move(json);
+  }
+  ordered_json json;
+  std::function<void(ordered_json&)> finish;
+};
+
 // The ledger's JSON routes. Called under the request lock, one request at a time.
 class LedgerRouter {
  public:
@@ -36,7 +53,7 @@ class LedgerRouter {
   // The reply of the first route matching path (and body, for routes that need one);
   // nothing when no route matches. body is null when the request carried no JSON object; a
   // route may take large texts out of it.
-  virtual std::optional<ordered_json> Route(const std::string& path, ordered_json* body) = 0;
+  virtual std::optional<LedgerReply> Route(const std::string& path, ordered_json* body) = 0;
   // The body limit of the route at path.
   virtual std::uint64_t BodyLimit(const std::string& path) const { return kJsonBodyBytes; }
   // Called under the request lock after another connection replaced the database's tables

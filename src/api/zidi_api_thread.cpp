@@ -125,11 +125,17 @@ void TZidiApiThread::HandleRequest(InboundRequest& request, HttpResponse& respon
   HandleLedgerRequest(request, response);
 }
 
+// Only the ledger's own work runs under the request lock: reading the request's JSON and
+// writing the reply's happen before and after it, beside the next request's turn.
 void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& response) {
-  std::lock_guard lock(requestLock_);
   try {
     if (ledger_ && request.path == "/api/state") {
-      SendJson(ledger_->StateJson(), 200, response);
+      std::shared_ptr<const std::string> state;
+      {
+        std::lock_guard lock(requestLock_);
+        state = ledger_->StateJson();
+      }
+      SendJson(std::move(state), 200, response);
       return;
     }
     std::optional<ordered_json> parsed;
@@ -138,10 +144,14 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
       if (value && value->is_object()) parsed = std::move(value);
       std::string().swap(request.body);  // read: a large upload is not held twice
     }
-    std::optional<ordered_json> reply;
-    if (ledger_) reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr);
+    std::optional<LedgerReply> reply;
+    if (ledger_) {
+      std::lock_guard lock(requestLock_);
+      reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr);
+    }
+    parsed.reset();
     if (reply)
-      SendJson(DumpJson(*reply), 200, response);
+      SendJson(DumpJson(std::move(*reply).Finished()), 200, response);
     else
       SendJson(DumpJson(RefusalJson(kUnknownRequest)), 404, response);
   } catch (const std::exception& error) {

@@ -23,7 +23,7 @@ using testing::TempDir;
 class GatedRouter : public LedgerRouter {
  public:
   std::shared_ptr<const std::string> StateJson() override { return std::make_shared<const std::string>(R"({"state":true})"); }
-  std::optional<ordered_json> Route(const std::string& path, ordered_json* body) override {
+  std::optional<LedgerReply> Route(const std::string& path, ordered_json* body) override {
     if (path == "/api/boom") throw std::runtime_error("disk \"full\"\\ now\n");
     if (path == "/api/size") return ordered_json{{"ok", true}, {"bodyKeys", body ? body->size() : 0}};
     if (path != "/api/slow" || !body) return std::nullopt;

@@ -139,9 +139,9 @@ TEST(OutboxSendWithoutSender, IsRefusedAndLeavesTheRowsQueued) {
   EXPECT_FALSE(db.Write("INSERT INTO sms_outbox (recipient_phone, unit_code, message_body, category, created_at) "
                         "VALUES ('+254700000001', 'A1', 'hi', 'RECEIPT', '2026-12-13');"));
   auto routes = MakeLedgerRoutes(db, dir.Path().string());
-  std::optional<Json> reply = routes->Route("/api/send-outbox", nullptr);
+  std::optional<LedgerReply> reply = routes->Route("/api/send-outbox", nullptr);
   ASSERT_TRUE(reply);
-  EXPECT_EQ((*reply)["ok"], false);
+  EXPECT_EQ(std::move(*reply).Finished()["ok"], false);
   EXPECT_EQ(db.QueuedOutbox().size(), 1u);
 }
 
