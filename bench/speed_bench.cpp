@@ -195,7 +195,7 @@ void RunReceiptsBench(const std::string& dbPath, const fs::path& scratch, const 
     TRawLedger probe(dbPath);
     units = probe.OccupiedUnits();
   }
-  double rawMs = 0, httpMs = 0, freshConnectionsMs = 0;
+  double rawMs = 0, directMs = 0, httpMs = 0, freshConnectionsMs = 0;
   {
     std::string copy = CopyDatabase(dbPath, scratch, "receipts_raw");
     TRawLedger raw(copy);
@@ -203,6 +203,19 @@ void RunReceiptsBench(const std::string& dbPath, const fs::path& scratch, const 
     for (int i = 0; i < total; ++i)
       raw.Receipt(units[static_cast<std::size_t>(i * 7) % units.size()].first, "RAWQ" + std::to_string(i), 1500, 0);
     rawMs = ElapsedMs(start);
+  }
+  {
+    std::string copy = CopyDatabase(dbPath, scratch, "receipts_direct");
+    TZidiDB db(copy);
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < total; ++i) {
+      TRentReceiptRecord receipt;
+      std::string error;
+      if (!db.RecordPayment(static_cast<std::int32_t>(units[static_cast<std::size_t>(i * 7) % units.size()].first),
+                            "M-Pesa Paybill", "DIRQ" + std::to_string(i), 1500, 0, 0, "", receipt, error))
+        throw std::runtime_error(error);
+    }
+    directMs = ElapsedMs(start);
   }
   {
     std::string copy = CopyDatabase(dbPath, scratch, "receipts_http");
@@ -246,6 +259,8 @@ void RunReceiptsBench(const std::string& dbPath, const fs::path& scratch, const 
   double rawRate = total / (rawMs / 1000), httpRate = total / (httpMs / 1000);
   std::printf("  raw SQLite, prepared once, one transaction each: %8.0f receipts/s (%d in %.0f ms)\n", rawRate, total,
               rawMs);
+  std::printf("  the ledger's own receipt call, in one thread:  %8.0f receipts/s (%d in %.0f ms)\n",
+              total / (directMs / 1000), total, directMs);
   std::printf("  POST /api/receipt from %d clients, kept-alive:  %8.0f receipts/s (%d in %.0f ms)\n", options.clients,
               httpRate, total, httpMs);
   std::printf("  the same, a new connection each:                %8.0f receipts/s (%d in %.0f ms)\n",

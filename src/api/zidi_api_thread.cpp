@@ -131,10 +131,7 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
   try {
     if (ledger_ && request.path == "/api/state") {
       std::shared_ptr<const std::string> state;
-      {
-        std::lock_guard lock(requestLock_);
-        state = ledger_->StateJson();
-      }
+      requestLock_.Run([&] { state = ledger_->StateJson(); });
       SendJson(std::move(state), 200, response);
       return;
     }
@@ -145,10 +142,7 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
       std::string().swap(request.body);  // read: a large upload is not held twice
     }
     std::optional<LedgerReply> reply;
-    if (ledger_) {
-      std::lock_guard lock(requestLock_);
-      reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr);
-    }
+    if (ledger_) requestLock_.Run([&] { reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr); });
     parsed.reset();
     if (reply)
       SendJson(DumpJson(std::move(*reply).Finished()), 200, response);

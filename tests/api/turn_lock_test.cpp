@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,68 @@ TEST(TurnLockTest, GivingWayWithNobodyWaitingKeepsTheLock) {
   lock.unlock();
   other.join();
   EXPECT_TRUE(taken);
+}
+
+// Work queued behind the holder is run in its turn, in order, by the holder as it lets go,
+// with the callers waiting until their own work is done; what a piece of work throws reaches
+// its own caller, and the lock is free afterwards.
+TEST(TurnLockTest, QueuedWorkRunsInOrderOnTheHoldersThreadAndItsErrorsReachItsCaller) {
+  TurnLock lock;
+  std::vector<int> order;  // written only under the lock
+  std::vector<std::thread::id> ranOn(4);
+  std::vector<int> finished(4, 0), threw(4, 0);  // an element per caller: no two threads write the same
+  lock.lock();
+  std::vector<std::thread> callers;
+  for (int n = 1; n <= 3; ++n) {
+    callers.emplace_back([&, n] {
+      try {
+        lock.Run([&] {
+          order.push_back(n);
+          ranOn[static_cast<std::size_t>(n)] = std::this_thread::get_id();
+          finished[static_cast<std::size_t>(n)] = 1;
+          if (n == 2) throw std::runtime_error("disk full");
+        });
+      } catch (const std::runtime_error& error) {
+        threw[static_cast<std::size_t>(n)] = std::string(error.what()) == "disk full";
+      }
+      EXPECT_EQ(finished[static_cast<std::size_t>(n)], 1) << "Run returned before its work was done";
+    });
+    WaitUntilQueued(lock, static_cast<std::uint64_t>(n));
+  }
+  order.push_back(0);
+  lock.unlock();
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(ranOn[static_cast<std::size_t>(n)], std::this_thread::get_id());
+  EXPECT_EQ(threw, (std::vector<int>{0, 0, 1, 0}));
+  lock.Run([&] { order.push_back(4); });  // free again: runs at once on this thread
+  EXPECT_EQ(order.back(), 4);
+}
+
+// Work run for another caller may itself give way: the requests waiting behind it go first,
+// and the work then finishes in its turn.
+TEST(TurnLockTest, WorkRunForAnotherCallerCanGiveWay) {
+  TurnLock lock;
+  std::vector<int> order;
+  lock.lock();
+  std::thread longRequest([&] {
+    lock.Run([&] {
+      order.push_back(1);
+      lock.GiveWay();
+      order.push_back(3);
+    });
+  });
+  WaitUntilQueued(lock, 1);
+  std::thread shortRequest([&] {
+    lock.lock();
+    order.push_back(2);
+    lock.unlock();
+  });
+  WaitUntilQueued(lock, 2);
+  lock.unlock();
+  longRequest.join();
+  shortRequest.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 }  // namespace
