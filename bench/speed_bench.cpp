@@ -287,6 +287,48 @@ std::string MakeStatement(const std::vector<std::pair<std::int64_t, std::string>
   return text;
 }
 
+struct TImportRun {
+  double ms = 0;
+  std::string reply;
+  TMemory before, peak, after;
+  TTimings stateDuring;  // when polled
+};
+
+// Posts the statement to a server of its own on the database at dbPath; with poll, a second
+// client asks for "/api/state" every 50 ms while the import runs.
+TImportRun RunImportOnServer(const std::string& dbPath, const fs::path& appDir, const std::string& body, bool poll) {
+  fs::create_directories(appDir);
+  TServerProcess server(dbPath, appDir.string());
+  HttpGet(server.Port(), "/api/state");  // the idle process has served the interface once
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  TImportRun run;
+  run.before = ReadMemory(server.Pid());
+  ResetPeak(server.Pid());
+  std::atomic<bool> importing{true};
+  std::thread watcher;
+  if (poll)
+    watcher = std::thread([&] {
+      while (importing) {
+        Clock::time_point start = Clock::now();
+        HttpGet(server.Port(), "/api/state");
+        if (importing) run.stateDuring.ms.push_back(ElapsedMs(start));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  Clock::time_point start = Clock::now();
+  testing::HttpResult reply = testing::Post(server.Port(), "/api/import-paybill", body);
+  run.ms = ElapsedMs(start);
+  importing = false;
+  if (watcher.joinable()) watcher.join();
+  run.peak = ReadMemory(server.Pid());
+  if (reply.status != 200) throw std::runtime_error("the import answered " + std::to_string(reply.status));
+  run.reply = reply.body;
+  HttpGet(server.Port(), "/api/state");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.after = ReadMemory(server.Pid());
+  return run;
+}
+
 }  // namespace
 
 void RunImportBench(const std::string& dbPath, const fs::path& scratch, const TSpeedOptions& options) {
@@ -325,61 +367,54 @@ void RunImportBench(const std::string& dbPath, const fs::path& scratch, const TS
     rawMs = ElapsedMs(start);
   }
 
-  std::string copy = CopyDatabase(dbPath, scratch, "import_http");
-  fs::path appDir = scratch / "import_app";
-  fs::create_directories(appDir);
-  TServerProcess server(copy, appDir.string());
-  HttpGet(server.Port(), "/api/state");  // the idle process has served the interface once
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  TMemory before = ReadMemory(server.Pid());
-  ResetPeak(server.Pid());
+  double directMs = 0;
+  {
+    TZidiDB db(CopyDatabase(dbPath, scratch, "import_direct"));
+    std::int32_t matched = 0, unmatched = 0, duplicates = 0;
+    std::string error;
+    TPaybillImportNotes notes;
+    Clock::time_point start = Clock::now();
+    if (!db.ImportPaybillStatement(statement, matched, unmatched, duplicates, error, notes, TImportPacing{}))
+      throw std::runtime_error(error);
+    directMs = ElapsedMs(start);
+  }
 
+  // First the import alone, as the raw one runs: its time and the server's memory. Then again
+  // on a fresh copy with a second client asking for "/api/state" every 50 ms meanwhile.
   std::string body = DumpJson(ordered_json{{"csvText", statement}});
-  std::atomic<bool> importing{true};
-  TTimings stateDuring;
-  std::thread watcher([&] {
-    while (importing) {
-      Clock::time_point start = Clock::now();
-      HttpGet(server.Port(), "/api/state");
-      if (importing) stateDuring.ms.push_back(ElapsedMs(start));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
-  Clock::time_point start = Clock::now();
-  testing::HttpResult reply = testing::Post(server.Port(), "/api/import-paybill", body);
-  double httpMs = ElapsedMs(start);
-  importing = false;
-  watcher.join();
-  TMemory peak = ReadMemory(server.Pid());
+  TImportRun alone = RunImportOnServer(CopyDatabase(dbPath, scratch, "import_http"), scratch / "import_app", body, false);
+  TImportRun polled =
+      RunImportOnServer(CopyDatabase(dbPath, scratch, "import_polled"), scratch / "import_polled_app", body, true);
   body.clear();
   body.shrink_to_fit();
-  if (reply.status != 200) throw std::runtime_error("the import answered " + std::to_string(reply.status));
-  HttpGet(server.Port(), "/api/state");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  TMemory after = ReadMemory(server.Pid());
 
-  std::printf("  result: %s\n", reply.body.c_str());
+  std::printf("  result: %s\n", alone.reply.c_str());
+  if (polled.reply != alone.reply) throw std::runtime_error("the import answered otherwise while polled: " + polled.reply);
   std::printf("  raw SQLite, same per-row statements, %d rows per transaction: %8.0f ms\n",
               TImportPacing::kDefaultRows, rawMs);
-  std::printf("  POST /api/import-paybill:                                   %8.0f ms\n", httpMs);
-  PrintTarget("import <= 1.3x raw", httpMs <= 1.3 * rawMs, Format("%.2fx", httpMs / rawMs));
+  std::printf("  the ledger's own import call, in one thread:                %8.0f ms\n", directMs);
+  std::printf("  POST /api/import-paybill:                                   %8.0f ms\n", alone.ms);
+  std::printf("  the same while \"/api/state\" is asked for every 50 ms:      %8.0f ms\n", polled.ms);
+  PrintTarget("import <= 1.3x raw", alone.ms <= 1.3 * rawMs, Format("%.2fx", alone.ms / rawMs));
   const double statementMiB = static_cast<double>(statement.size()) / (1024 * 1024);
   std::printf("  server memory: idle before %.1f MiB (heap %.1f), peak during %.1f MiB, idle after %.1f MiB (heap %.1f)\n",
-              MiB(before.rssKiB), MiB(before.anonKiB), MiB(peak.peakKiB), MiB(after.rssKiB), MiB(after.anonKiB));
-  double growth = MiB(peak.peakKiB - before.rssKiB);
+              MiB(alone.before.rssKiB), MiB(alone.before.anonKiB), MiB(alone.peak.peakKiB), MiB(alone.after.rssKiB),
+              MiB(alone.after.anonKiB));
+  double growth = MiB(alone.peak.peakKiB - alone.before.rssKiB);
   PrintTarget("peak memory <= 4x the statement", growth <= 4 * statementMiB,
               Format("peak %.1f MiB above idle, %.1fx the statement", growth, growth / statementMiB));
   // Growth is the fault; ending below the idle size before is not.
-  PrintTarget("idle RSS after at most 2 MiB above before", MiB(after.rssKiB - before.rssKiB) <= 2,
-              Format("%+.1f MiB resident, heap %+.1f MiB", MiB(after.rssKiB - before.rssKiB),
-                     MiB(after.anonKiB - before.anonKiB)));
-  if (stateDuring.ms.empty()) {
+  PrintTarget("idle RSS after at most 2 MiB above before", MiB(alone.after.rssKiB - alone.before.rssKiB) <= 2,
+              Format("%+.1f MiB resident, heap %+.1f MiB", MiB(alone.after.rssKiB - alone.before.rssKiB),
+                     MiB(alone.after.anonKiB - alone.before.anonKiB)));
+  std::printf("  with polling: peak %.1f MiB above idle\n", MiB(polled.peak.peakKiB - polled.before.rssKiB));
+  if (polled.stateDuring.ms.empty()) {
     std::printf("  (no /api/state request finished during the import)\n");
   } else {
     std::printf("  GET /api/state during the import: %zu answered, median %.0f ms, slowest %.0f ms\n",
-                stateDuring.ms.size(), stateDuring.Median(), stateDuring.Max());
-    PrintTarget("/api/state answered within 0.5 s while an import runs", stateDuring.Max() <= 500,
-                Format("slowest %.0f ms", stateDuring.Max()));
+                polled.stateDuring.ms.size(), polled.stateDuring.Median(), polled.stateDuring.Max());
+    PrintTarget("/api/state answered within 0.5 s while an import runs", polled.stateDuring.Max() <= 500,
+                Format("slowest %.0f ms", polled.stateDuring.Max()));
   }
 }
 

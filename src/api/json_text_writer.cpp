@@ -1,47 +1,16 @@
 #include "api/json_text_writer.h"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+
+#include "api/json_bytes.h"
 
 namespace kodiva {
 
 namespace {
 
-// What a byte asks of the string writer: copy it as it is, escape it, or check the UTF-8
-// sequence it starts.
-enum class ByteKind : std::uint8_t { kPlain, kEscape, kMultiByte };
-
-constexpr std::array<ByteKind, 256> kByteKinds = [] {
-  std::array<ByteKind, 256> kinds{};
-  for (int c = 0; c < 256; ++c)
-    kinds[c] = c < 0x20 || c == '"' || c == '\\' ? ByteKind::kEscape
-               : c < 0x80                        ? ByteKind::kPlain
-                                                 : ByteKind::kMultiByte;
-  return kinds;
-}();
-
-bool IsContinuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
-  return c >= low && c <= high;
-}
-
-// The length of the well-formed UTF-8 sequence at text[i], or 0 when it is not one (overlong
-// forms, surrogates and code points past U+10FFFF included).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  auto at = [&](std::size_t k) -> unsigned char { return i + k < text.size() ? text[i + k] : 0; };
-  unsigned char lead = at(0);
-  if (lead >= 0xC2 && lead <= 0xDF) return IsContinuation(at(1)) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    unsigned char low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-    return IsContinuation(at(1), low, high) && IsContinuation(at(2)) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    unsigned char low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-    return IsContinuation(at(1), low, high) && IsContinuation(at(2)) && IsContinuation(at(3)) ? 4 : 0;
-  }
-  return 0;
-}
+using namespace json_bytes;
 
 void AppendEscape(std::string& out, unsigned char c) {
   switch (c) {
@@ -58,15 +27,6 @@ void AppendEscape(std::string& out, unsigned char c) {
       out.append(escape, sizeof escape);
     }
   }
-}
-
-// Whether any of the eight bytes in word is a control character, a quote, a backslash or
-// not ASCII: the bytes the writer must look at one by one.
-bool NeedsALook(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const std::uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHighs;
-  return ((word & kHighs) | belowSpace | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'))) != 0;
 }
 
 // Appends text as a JSON string, copying each run that needs no escape in one go. False when

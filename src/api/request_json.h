@@ -1,6 +1,7 @@
 #pragma once
-// A request's JSON body, parsed as the JSON library parses it, but with each string moved
-// into the document instead of copied: an uploaded statement is one string of megabytes.
+// A request's JSON body, parsed into the document the JSON library would give, but faster on
+// long strings and with each string moved into the document instead of copied: an uploaded
+// statement is one string of megabytes.
 
 #include <nlohmann/json.hpp>
 #include <optional>
