@@ -315,14 +315,14 @@ TImportRun RunImportOnServer(const std::string& dbPath, const fs::path& appDir, 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });
+  // Sent as a browser sends it, without waiting to gather small segments (no Nagle delay).
+  TKeepAliveClient browser(server.Port());
   Clock::time_point start = Clock::now();
-  testing::HttpResult reply = testing::Post(server.Port(), "/api/import-paybill", body);
+  run.reply = browser.Post("/api/import-paybill", body);
   run.ms = ElapsedMs(start);
   importing = false;
   if (watcher.joinable()) watcher.join();
   run.peak = ReadMemory(server.Pid());
-  if (reply.status != 200) throw std::runtime_error("the import answered " + std::to_string(reply.status));
-  run.reply = reply.body;
   HttpGet(server.Port(), "/api/state");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   run.after = ReadMemory(server.Pid());

@@ -170,6 +170,10 @@ class FastReader {
         pos_ += sizeof word;
       while (pos_ < text_.size() && kByteKinds[static_cast<unsigned char>(text_[pos_])] == ByteKind::kPlain) ++pos_;
       out.append(text_.data() + runStart, pos_ - runStart);
+      // A long string (a statement) gets room for the rest of the body at once, instead of
+      // being copied to a larger block again and again as it grows.
+      if (out.size() >= kLongString && out.capacity() < out.size() + (text_.size() - pos_))
+        out.reserve(out.size() + (text_.size() - pos_));
       if (pos_ >= text_.size()) return false;
       const unsigned char c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
@@ -211,6 +215,7 @@ class FastReader {
     return value;
   }
 
+  static constexpr std::size_t kLongString = 64 * 1024;
   std::string_view text_;
   std::size_t pos_ = 0;
 };

@@ -136,7 +136,7 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
       return;
     }
     std::optional<ordered_json> parsed;
-    if (!Trim(request.body).empty()) {
+    if (!IsBlank(request.body)) {
       std::optional<ordered_json> value = ParseRequestJson(request.body);
       if (value && value->is_object()) parsed = std::move(value);
       std::string().swap(request.body);  // read: a large upload is not held twice

@@ -7,6 +7,8 @@
 namespace kodiva {
 
 std::string Trim(std::string_view text);
+// Whether Trim would leave nothing, without copying the text.
+bool IsBlank(std::string_view text);
 std::string ToLower(std::string_view text);  // ASCII letters only
 std::string ToUpper(std::string_view text);  // ASCII letters only
 // &, <, > and " as entities, and the apostrophe too when asked (XML attributes in either quote).

@@ -87,12 +87,6 @@ bool IsSixColumnHeader(const std::string& firstField) {
   return f == "receiptno" || f == "mpesacode";
 }
 
-bool IsBlank(std::string_view line) {
-  for (char c : line)
-    if (static_cast<unsigned char>(c) > 0x20) return false;
-  return true;
-}
-
 }  // namespace
 
 TSixColumnLine ReadSixColumnLine(std::string_view line, std::vector<std::string>& fields, TStatementRow& row) {

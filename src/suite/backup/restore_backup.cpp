@@ -44,7 +44,7 @@ std::string_view TextMember(const ordered_json& object, const char* key) {
   return *it->get_ptr<const std::string*>();
 }
 
-bool IsBlank(std::string_view text) {
+bool IsAllWhitespace(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
@@ -165,7 +165,7 @@ TBackupOutcome RestoreBackup(TKestroManager& manager, const ordered_json& body) 
   std::string_view dataBase64 = TextMember(body, "dataBase64");  // read in place: it can be large
   std::string filePath = Trim(request.Text("filePath", ""));
   try {
-    if (!IsBlank(dataBase64)) {
+    if (!IsAllWhitespace(dataBase64)) {
       // An upload is in memory already; the same reader takes it from there.
       std::optional<Bytes> uploaded = Base64Decode(dataBase64);
       if (!uploaded) return BackupRefusal(backup_msg::kUploadNotDecodable, 422);
