@@ -36,6 +36,8 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(50);
 // After a request this large (an uploaded statement, a backup), the memory it took is handed back.
 constexpr std::size_t kLargeBodyBytes = 1024 * 1024;
+// The most a single read of a request body takes from the socket.
+constexpr std::size_t kBodyReadBytes = 64 * 1024;
 
 void CloseOnExec(int handle) { fcntl(handle, F_SETFD, fcntl(handle, F_GETFD) | FD_CLOEXEC); }
 
@@ -171,6 +173,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!server_.ReserveBody(needed)) return Refuse(503, server_text::kBusy);
     reserved_ = needed;
     parser_->body_limit(limit);
+    // Reads take as much as the buffer has room for: without room made here, a large body
+    // would come in 512 bytes a call.
+    buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(needed, kBodyReadBytes)));
     ReadBody();
   }
 
@@ -204,6 +209,7 @@ class Session : public std::enable_shared_from_this<Session> {
     keepAlive_ = parser_->get().keep_alive();
     InboundRequest request = ToInboundRequest(parser_->release());
     parser_.reset();
+    buffer_.shrink_to_fit();  // an idle connection keeps no room made for a large body
     const bool largeBody = request.body.size() >= kLargeBodyBytes;
     auto job = [self = shared_from_this(), request = std::move(request), largeBody,
                 work = asio::make_work_guard(server_.ioc)]() mutable {
