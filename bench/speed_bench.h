@@ -10,7 +10,7 @@ namespace kodiva::bench {
 
 struct TSpeedOptions {
   int clients = 8;
-  int receiptsPerClient = 150;
+  int receiptsPerClient = 600;
   int importRows = 50000;
   std::string uiDir = KODIVA_DIST_DIR "/ui";  // where the real index.html is; a stand-in page when absent
 };

@@ -77,6 +77,11 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return kJsonBodyBytes;
   }
 
+  // The requests many clients send at once: recording and showing a receipt.
+  bool RunsQuickly(const std::string& path) const override {
+    return path == "/api/receipt" || path == "/api/receipt-view";
+  }
+
   void DatabaseReplaced() override {
     stateCache_.Forget();
     db_.ForgetProfile();

@@ -16,7 +16,7 @@ class TurnLock {
   void lock() { WaitForTurn(nullptr); }
 
   // Hands the lock straight to the first in the queue and wakes that one alone. When that one
-  // only waits to run a piece of work (Run), the holder runs it itself and goes on to the next:
+  // only waits to run quick work (Run), the holder runs it itself and goes on to the next:
   // waking a sleeping thread for each turn cost more than the short requests it would run.
   void unlock() {
     for (int runForOthers = 0;; ++runForOthers) {
@@ -46,10 +46,11 @@ class TurnLock {
     }
   }
 
-  // Runs work in its turn, on this thread or on the thread that holds the lock before it.
-  // What work throws is thrown here.
-  void Run(const std::function<void()>& work) {
-    if (WaitForTurn(&work)) return;
+  // Runs work in its turn. Quick work may be run by the thread that holds the lock before it;
+  // other work (which may take long, or give way) always runs on this thread, so that no
+  // request's reply waits for another's long work. What work throws is thrown here.
+  void Run(const std::function<void()>& work, bool quick) {
+    if (WaitForTurn(quick ? &work : nullptr)) return;
     struct Release {
       TurnLock& lock;
       ~Release() { lock.unlock(); }

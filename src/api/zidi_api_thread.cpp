@@ -131,7 +131,7 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
   try {
     if (ledger_ && request.path == "/api/state") {
       std::shared_ptr<const std::string> state;
-      requestLock_.Run([&] { state = ledger_->StateJson(); });
+      requestLock_.Run([&] { state = ledger_->StateJson(); }, /*quick=*/true);
       SendJson(std::move(state), 200, response);
       return;
     }
@@ -142,7 +142,9 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
       std::string().swap(request.body);  // read: a large upload is not held twice
     }
     std::optional<LedgerReply> reply;
-    if (ledger_) requestLock_.Run([&] { reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr); });
+    if (ledger_)
+      requestLock_.Run([&] { reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr); },
+                       ledger_->RunsQuickly(request.path));
     parsed.reset();
     if (reply)
       SendJson(DumpJson(std::move(*reply).Finished()), 200, response);

@@ -56,29 +56,33 @@ TEST(TurnLockTest, GivingWayWithNobodyWaitingKeepsTheLock) {
   EXPECT_TRUE(taken);
 }
 
-// Work queued behind the holder is run in its turn, in order, by the holder as it lets go,
-// with the callers waiting until their own work is done; what a piece of work throws reaches
-// its own caller, and the lock is free afterwards.
-TEST(TurnLockTest, QueuedWorkRunsInOrderOnTheHoldersThreadAndItsErrorsReachItsCaller) {
+// Work queued behind the holder runs in its turn, in order, with each caller waiting until its
+// own work is done: quick work on the holder's thread as it lets go, other work on its caller's
+// own thread. What a piece of work throws reaches its own caller, and the lock is free afterwards.
+TEST(TurnLockTest, QueuedWorkRunsInOrderQuickWorkOnTheHoldersThreadAndErrorsReachTheirCaller) {
   TurnLock lock;
   std::vector<int> order;  // written only under the lock
-  std::vector<std::thread::id> ranOn(4);
+  std::vector<std::thread::id> ranOn(4), caller(4);
   std::vector<int> finished(4, 0), threw(4, 0);  // an element per caller: no two threads write the same
   lock.lock();
   std::vector<std::thread> callers;
   for (int n = 1; n <= 3; ++n) {
     callers.emplace_back([&, n] {
+      const auto i = static_cast<std::size_t>(n);
+      caller[i] = std::this_thread::get_id();
       try {
-        lock.Run([&] {
-          order.push_back(n);
-          ranOn[static_cast<std::size_t>(n)] = std::this_thread::get_id();
-          finished[static_cast<std::size_t>(n)] = 1;
-          if (n == 2) throw std::runtime_error("disk full");
-        });
+        lock.Run(
+            [&] {
+              order.push_back(n);
+              ranOn[i] = std::this_thread::get_id();
+              finished[i] = 1;
+              if (n == 2) throw std::runtime_error("disk full");
+            },
+            /*quick=*/n != 3);
       } catch (const std::runtime_error& error) {
-        threw[static_cast<std::size_t>(n)] = std::string(error.what()) == "disk full";
+        threw[i] = std::string(error.what()) == "disk full";
       }
-      EXPECT_EQ(finished[static_cast<std::size_t>(n)], 1) << "Run returned before its work was done";
+      EXPECT_EQ(finished[i], 1) << "Run returned before its work was done";
     });
     WaitUntilQueued(lock, static_cast<std::uint64_t>(n));
   }
@@ -86,9 +90,11 @@ TEST(TurnLockTest, QueuedWorkRunsInOrderOnTheHoldersThreadAndItsErrorsReachItsCa
   lock.unlock();
   for (std::thread& t : callers) t.join();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(ranOn[static_cast<std::size_t>(n)], std::this_thread::get_id());
+  EXPECT_EQ(ranOn[1], std::this_thread::get_id());
+  EXPECT_EQ(ranOn[2], std::this_thread::get_id());
+  EXPECT_EQ(ranOn[3], caller[3]) << "work that may take long ran on another request's thread";
   EXPECT_EQ(threw, (std::vector<int>{0, 0, 1, 0}));
-  lock.Run([&] { order.push_back(4); });  // free again: runs at once on this thread
+  lock.Run([&] { order.push_back(4); }, true);  // free again: runs at once on this thread
   EXPECT_EQ(order.back(), 4);
 }
 
@@ -99,11 +105,13 @@ TEST(TurnLockTest, WorkRunForAnotherCallerCanGiveWay) {
   std::vector<int> order;
   lock.lock();
   std::thread longRequest([&] {
-    lock.Run([&] {
-      order.push_back(1);
-      lock.GiveWay();
-      order.push_back(3);
-    });
+    lock.Run(
+        [&] {
+          order.push_back(1);
+          lock.GiveWay();
+          order.push_back(3);
+        },
+        /*quick=*/true);
   });
   WaitUntilQueued(lock, 1);
   std::thread shortRequest([&] {
