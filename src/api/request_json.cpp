@@ -207,7 +207,7 @@ class FastReader {
   // A number, true, false or null, read by the library from its own characters.
   std::optional<ordered_json> ReadScalar() {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && std::strchr("+-.0123456789Eeaflnrstu", text_[pos_]) != nullptr && text_[pos_] != '\0')
+    while (pos_ < text_.size() && text_[pos_] != '\0' && std::strchr("+-.0123456789Eeaflnrstu", text_[pos_]) != nullptr)
       ++pos_;
     if (pos_ == start) return std::nullopt;
     ordered_json value = ordered_json::parse(text_.substr(start, pos_ - start), nullptr, false);
