@@ -56,7 +56,7 @@ class LedgerRouter {
   virtual std::optional<LedgerReply> Route(const std::string& path, ordered_json* body) = 0;
   // The body limit of the route at path.
   virtual std::uint64_t BodyLimit(const std::string& path) const { return kJsonBodyBytes; }
-  // Whether the route at path always ends in well under a millisecond, never giving way or
+  // Whether the route at path always ends within a few milliseconds, never giving way or
   // running unlocked: such a request may be run by the one before it as that one lets go of
   // the lock, instead of waking its own thread.
   virtual bool RunsQuickly(const std::string& path) const { return false; }
