@@ -9,8 +9,8 @@
 
 namespace kodiva::json_bytes {
 
-// What a byte asks of a string writer: copy it as it is, escape it, or check the UTF-8
-// sequence it starts.
+// What a byte in a JSON string asks for: copy it as it is, a closer look (an escape, a quote,
+// a control character), or a check of the UTF-8 sequence it starts.
 enum class ByteKind : std::uint8_t { kPlain, kEscape, kMultiByte };
 
 inline constexpr std::array<ByteKind, 256> kByteKinds = [] {

@@ -145,7 +145,7 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
     if (ledger_)
       requestLock_.Run([&] { reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr); },
                        ledger_->RunsQuickly(request.path));
-    parsed.reset();
+    parsed.reset();  // an upload's document is freed before the reply is written
     if (reply)
       SendJson(DumpJson(std::move(*reply).Finished()), 200, response);
     else
