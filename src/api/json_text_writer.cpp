@@ -1,6 +1,7 @@
 #include "api/json_text_writer.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -61,7 +62,27 @@ bool AppendQuoted(std::string& out, std::string_view text) {
   return true;
 }
 
+// The library writes a whole number below 10^15 as its digits and ".0"; written here without
+// its search for the shortest digits. False for any other number, which the library writes.
+bool AppendWholeNumber(std::string& out, double value) {
+  if (!(std::fabs(value) < 1e15) || value != std::trunc(value)) return false;
+  if (value == 0 && std::signbit(value)) {
+    out += "-0.0";
+    return true;
+  }
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value));
+  out.append(digits, end);
+  out += ".0";
+  return true;
+}
+
 }  // namespace
+
+JsonKey::JsonKey(std::string_view name) {
+  JsonTextWriter writer(written_);
+  writer.Key(name);
+}
 
 // Numbers and invalid UTF-8 go through the JSON library's own serializer, the one dump()
 // uses, so they come out exactly as in a whole-tree dump.
@@ -75,9 +96,14 @@ struct JsonTextWriter::Impl {
   nlohmann::detail::serializer<ordered_json> serializer;
 };
 
-JsonTextWriter::JsonTextWriter(std::string& out) : out_(out), impl_(std::make_unique<Impl>(out)) {}
+JsonTextWriter::JsonTextWriter(std::string& out) : out_(out) {}
 
 JsonTextWriter::~JsonTextWriter() = default;
+
+JsonTextWriter::Impl& JsonTextWriter::Library() {
+  if (!impl_) impl_ = std::make_unique<Impl>(out_);
+  return *impl_;
+}
 
 void JsonTextWriter::BeforeValue() {
   if (afterKey_) {
@@ -86,13 +112,13 @@ void JsonTextWriter::BeforeValue() {
   }
   if (firstInLevel_.empty()) return;
   if (!firstInLevel_.back()) out_ += ',';
-  firstInLevel_.back() = false;
+  firstInLevel_.back() = 0;
 }
 
 void JsonTextWriter::Open(char bracket) {
   BeforeValue();
   out_ += bracket;
-  firstInLevel_.push_back(true);
+  firstInLevel_.push_back(1);
 }
 
 void JsonTextWriter::Close(char bracket) {
@@ -112,6 +138,12 @@ void JsonTextWriter::Key(std::string_view name) {
   afterKey_ = true;
 }
 
+void JsonTextWriter::Key(const JsonKey& key) {
+  BeforeValue();
+  out_ += key.Written();
+  afterKey_ = true;
+}
+
 void JsonTextWriter::Text(std::string_view text) {
   BeforeValue();
   WriteText(text);
@@ -121,12 +153,12 @@ void JsonTextWriter::WriteText(std::string_view text) {
   std::size_t mark = out_.size();
   if (AppendQuoted(out_, text)) return;
   out_.resize(mark);
-  impl_->Dump(ordered_json(std::string(text)));
+  Library().Dump(ordered_json(std::string(text)));
 }
 
 void JsonTextWriter::Real(double value) {
   BeforeValue();
-  impl_->Dump(ordered_json(value));
+  if (!AppendWholeNumber(out_, value)) Library().Dump(ordered_json(value));
 }
 
 void JsonTextWriter::Integer(std::int64_t value) {
@@ -159,9 +191,10 @@ void JsonTextWriter::Value(const ordered_json& value) {
     case ordered_json::value_t::string: Text(value.get_ref<const std::string&>()); return;
     case ordered_json::value_t::boolean: Bool(value.get<bool>()); return;
     case ordered_json::value_t::number_integer: Integer(value.get<std::int64_t>()); return;
+    case ordered_json::value_t::number_float: Real(value.get<double>()); return;
     default:
       BeforeValue();
-      impl_->Dump(value);
+      Library().Dump(value);
   }
 }
 

@@ -14,6 +14,18 @@
 
 namespace kodiva {
 
+// A member's name written once, quoted and escaped, for the writer to copy as it is: a list
+// writes the same names row after row.
+class JsonKey {
+ public:
+  explicit JsonKey(std::string_view name);
+  JsonKey(const char* name) : JsonKey(std::string_view(name)) {}
+  const std::string& Written() const { return written_; }
+
+ private:
+  std::string written_;  // "name":
+};
+
 class JsonTextWriter {
  public:
   explicit JsonTextWriter(std::string& out);
@@ -27,6 +39,8 @@ class JsonTextWriter {
   void EndArray();
   // A member's name; its value follows.
   void Key(std::string_view name);
+  void Key(const char* name) { Key(std::string_view(name)); }
+  void Key(const JsonKey& key);
 
   void Text(std::string_view text);
   void Real(double value);
@@ -37,14 +51,15 @@ class JsonTextWriter {
 
  private:
   struct Impl;
+  Impl& Library();
   void BeforeValue();
   void WriteText(std::string_view text);
   void Open(char bracket);
   void Close(char bracket);
 
   std::string& out_;
-  std::unique_ptr<Impl> impl_;
-  std::vector<bool> firstInLevel_;  // one per open object or array
+  std::unique_ptr<Impl> impl_;  // made when first needed: most replies never need it
+  std::vector<char> firstInLevel_;  // one per open object or array: whether nothing is in it yet
   bool afterKey_ = false;
 };
 

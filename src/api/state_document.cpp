@@ -18,7 +18,7 @@ namespace {
 enum class ColumnKind { Text, Real, Integer, OccupiedFlag, Minutes };
 
 struct ListColumn {
-  const char* key;
+  JsonKey key;
   const char* column;
   ColumnKind kind;
 };

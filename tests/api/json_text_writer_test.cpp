@@ -81,6 +81,43 @@ TEST(JsonTextWriterTest, TextsComeOutAsTheLibraryWritesThem) {
     ordered_json member{{text, text}};  // as a key, too
     EXPECT_EQ(Written(member), LibraryDump(member)) << LibraryDump(member);
     EXPECT_EQ(DumpJson(member), LibraryDump(member));
+    std::string keyedOnce;  // the name written once and copied, as a list writes its columns
+    {
+      JsonTextWriter writer(keyedOnce);
+      writer.BeginObject();
+      writer.Key(JsonKey(text));
+      writer.Text(text);
+      writer.EndObject();
+    }
+    EXPECT_EQ(keyedOnce, LibraryDump(member));
+  }
+}
+
+// Whole numbers take a short way of their own; every number must still come out as the
+// library writes it, whole or not, at the edges of that way and across its range.
+TEST(JsonTextWriterTest, NumbersComeOutAsTheLibraryWritesThem) {
+  std::vector<double> numbers = {0.0,    -0.0,       1.0,         -1.0,        15000.0,  1500.5,   0.1 + 0.2,
+                                 1e-7,   1e14,       999999999999999.0,        -999999999999999.0,   1e15,
+                                 -1e15,  1e15 + 2,   562949953421311.0,        4503599627370496.0,   9007199254740993.0,
+                                 1e21,   1e300,      std::numeric_limits<double>::denorm_min(),
+                                 std::numeric_limits<double>::max(),           std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity(),      -std::numeric_limits<double>::infinity()};
+  for (int whole = -2000; whole <= 100000; ++whole) numbers.push_back(whole);
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;  // fixed, so a failure repeats
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 11;  // 53 random bits
+  };
+  for (int i = 0; i < 200000; ++i) {
+    double whole = static_cast<double>(next() % 1000000000000000ull);
+    numbers.push_back(i % 2 ? whole : -whole);
+    numbers.push_back(whole / 100);  // shillings and cents
+    numbers.push_back(static_cast<double>(next() % (1ull << (i % 53 + 1))));
+  }
+  for (double number : numbers) {
+    std::string out;
+    JsonTextWriter(out).Real(number);
+    ASSERT_EQ(out, LibraryDump(ordered_json(number))) << "for " << number;
   }
 }
 
