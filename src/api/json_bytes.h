@@ -3,8 +3,10 @@
 // reader: both copy the plain ASCII between them in one go.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace kodiva::json_bytes {
@@ -43,13 +45,29 @@ inline std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   return 0;
 }
 
-// Whether any of the eight bytes in word is a control character, a quote, a backslash or
-// not ASCII: the bytes to look at one by one.
-inline bool NeedsALook(std::uint64_t word) {
+// Marks the bytes of word (read little-endian) that are a control character, a quote, a
+// backslash or not ASCII: the bytes to look at one by one. Zero when there is none; otherwise
+// its lowest set bit is the high bit of the first such byte (bits above it may be set
+// wrongly, by the borrow of the subtraction).
+inline std::uint64_t LookMask(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   const std::uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHighs;
-  return ((word & kHighs) | belowSpace | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'))) != 0;
+  return (word & kHighs) | belowSpace | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'));
+}
+
+// How many bytes of text from i on need no look, stopping at most a few bytes short of the end
+// (the rest are looked at one by one).
+static_assert(std::endian::native == std::endian::little, "the first marked byte is the lowest one");
+inline std::size_t PlainBytesFrom(std::string_view text, std::size_t i) {
+  const std::size_t start = i;
+  std::uint64_t word;
+  while (i + sizeof word <= text.size()) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (std::uint64_t mask = LookMask(word)) return i - start + static_cast<std::size_t>(std::countr_zero(mask) / 8);
+    i += sizeof word;
+  }
+  return i - start;
 }
 
 }  // namespace kodiva::json_bytes

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "api/json_bytes.h"
 
@@ -36,10 +35,7 @@ bool AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
   std::size_t runStart = 0, i = 0;
   while (i < text.size()) {
-    // Plain ASCII goes by eight bytes at a time.
-    std::uint64_t word;
-    while (i + sizeof word <= text.size() && (std::memcpy(&word, text.data() + i, sizeof word), !NeedsALook(word)))
-      i += sizeof word;
+    i += PlainBytesFrom(text, i);  // plain ASCII goes by eight bytes at a time
     if (i >= text.size()) break;
     unsigned char c = text[i];
     switch (kByteKinds[c]) {
@@ -52,8 +48,13 @@ bool AppendQuoted(std::string& out, std::string_view text) {
       }
       case ByteKind::kEscape:
         out.append(text.data() + runStart, i - runStart);
-        AppendEscape(out, c);
-        runStart = ++i;
+        if (c == '"' || c == '\\') {
+          out += '\\';  // and the character itself starts the next run: markup is full of quotes
+          runStart = i++;
+        } else {
+          AppendEscape(out, c);
+          runStart = ++i;
+        }
         break;
     }
   }

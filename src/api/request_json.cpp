@@ -1,6 +1,5 @@
 #include "api/request_json.h"
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -164,10 +163,7 @@ class FastReader {
     ++pos_;
     for (;;) {
       const std::size_t runStart = pos_;
-      std::uint64_t word;
-      while (pos_ + sizeof word <= text_.size() &&
-             (std::memcpy(&word, text_.data() + pos_, sizeof word), !NeedsALook(word)))
-        pos_ += sizeof word;
+      pos_ += PlainBytesFrom(text_, pos_);
       while (pos_ < text_.size() && kByteKinds[static_cast<unsigned char>(text_[pos_])] == ByteKind::kPlain) ++pos_;
       out.append(text_.data() + runStart, pos_ - runStart);
       // A long string (a statement) gets room for the rest of the body at once, instead of

@@ -58,6 +58,7 @@ TEST(JsonTextWriterTest, TextsComeOutAsTheLibraryWritesThem) {
       "",
       "plain ASCII with spaces and digits 0123",
       "\"quoted\" and \\ backslash \\\" mixed",
+      "\"\"\\\\\"<a href=\"x\">\\\"",  // escapes back to back, first and last
       everyControl,
       std::string("nul \0 inside", 11),
       "\x7f delete is not escaped",
