@@ -78,9 +78,13 @@ class TZidiLedgerRoutes : public LedgerRouter {
   }
 
   // The requests many clients send at once: recording and showing a receipt.
-  bool RunsQuickly(const std::string& path) const override {
-    return path == "/api/receipt" || path == "/api/receipt-view";
+  TurnLock::Work WorkAt(const std::string& path) const override {
+    if (path == "/api/receipt") return TurnLock::Work::kQuickWrite;
+    if (path == "/api/receipt-view") return TurnLock::Work::kQuick;
+    return TurnLock::Work::kOwn;
   }
+
+  SharedTransaction* SharedWrites() override { return &sharedWrites_; }
 
   void DatabaseReplaced() override {
     stateCache_.Forget();
@@ -402,7 +406,21 @@ class TZidiLedgerRoutes : public LedgerRouter {
     return ordered_json{{"ok", true}, {"csvPath", path}, {"csvText", text}};
   }
 
+  // Receipts recorded for several requests in one transaction of the ledger's.
+  class SharedLedgerWrites : public SharedTransaction {
+   public:
+    explicit SharedLedgerWrites(TZidiDB& db) : db_(db) {}
+    bool Begin() override { return db_.BeginSharedWrite(); }
+    bool StillOpen() override { return db_.SharedWriteOpen(); }
+    void Commit() override { db_.CommitSharedWrite(); }
+    void Abandon() override { db_.AbandonSharedWrite(); }
+
+   private:
+    TZidiDB& db_;
+  };
+
   TZidiDB& db_;
+  SharedLedgerWrites sharedWrites_{db_};
   StateDocumentCache stateCache_;
   std::string appDir_;
   OutboxSender sendSms_;

@@ -11,6 +11,10 @@ inline std::string TextTooLong(const std::string& what, std::size_t limit) {
   return "Please shorten the " + what + " to at most " + std::to_string(limit) + " characters.";
 }
 
+// A payment recorded beside others in one transaction, when another one's failure undid them all.
+inline constexpr const char* kSharedWriteLost =
+    "The ledger could not save this payment, so nothing was recorded. Please try again.";
+
 inline constexpr const char* kOutboxSendBusy = "The SMS outbox is already being sent. Try again in a moment.";
 inline constexpr const char* kOutboxSendUnavailable = "SMS sending is not set up on this computer.";
 inline std::string OutboxSent(std::size_t sent, std::size_t total) {

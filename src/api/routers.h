@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "api/turn_lock.h"
+
 namespace kodiva {
 
 // Body limits a route declares: its request is refused (413) above them before it is read.
@@ -56,10 +58,13 @@ class LedgerRouter {
   virtual std::optional<LedgerReply> Route(const std::string& path, ordered_json* body) = 0;
   // The body limit of the route at path.
   virtual std::uint64_t BodyLimit(const std::string& path) const { return kJsonBodyBytes; }
-  // Whether the route at path always ends within a few milliseconds, never giving way or
-  // running unlocked: such a request may be run by the one before it as that one lets go of
-  // the lock, instead of waking its own thread.
-  virtual bool RunsQuickly(const std::string& path) const { return false; }
+  // How the route at path takes its turn. A route that always ends within a few milliseconds,
+  // never giving way or running unlocked, may be run by the request before it as that one lets
+  // go of the lock, instead of waking its own thread; a quick route whose writes are one
+  // undoable write may also share that request's transaction (SharedWrites).
+  virtual TurnLock::Work WorkAt(const std::string& path) const { return TurnLock::Work::kOwn; }
+  // The transaction quick writes may share; none when they must each commit alone.
+  virtual SharedTransaction* SharedWrites() { return nullptr; }
   // Called under the request lock after another connection replaced the database's tables
   // (a restore): anything kept from them must be read again.
   virtual void DatabaseReplaced() {}

@@ -1,6 +1,7 @@
 #include "api/zidi_api_thread.h"
 
 #include "api/json_reply.h"
+#include "api/messages.h"
 #include "api/request_guard.h"
 #include "api/request_json.h"
 #include "common/text.h"
@@ -18,6 +19,7 @@ TZidiApiThread::TZidiApiThread(std::unique_ptr<LedgerRouter> ledger, std::string
   if (appDir_.empty() || appDir_.back() != '/') appDir_ += '/';
   uiDir_ = appDir_ + "ui/";
   if (ledger_) {
+    if (SharedTransaction* shared = ledger_->SharedWrites()) requestLock_.ShareTransactions(shared, msg::kSharedWriteLost);
     ledger_->SetGiveWay([this] { requestLock_.GiveWay(); });
     ledger_->SetRunUnlocked([this](const std::function<void()>& work) {
       requestLock_.unlock();
@@ -131,7 +133,7 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
   try {
     if (ledger_ && request.path == "/api/state") {
       std::shared_ptr<const std::string> state;
-      requestLock_.Run([&] { state = ledger_->StateJson(); }, /*quick=*/true);
+      requestLock_.Run([&] { state = ledger_->StateJson(); }, TurnLock::Work::kQuick);
       SendJson(std::move(state), 200, response);
       return;
     }
@@ -144,12 +146,14 @@ void TZidiApiThread::HandleLedgerRequest(InboundRequest& request, HttpResponse& 
     std::optional<LedgerReply> reply;
     if (ledger_)
       requestLock_.Run([&] { reply = ledger_->Route(request.path, parsed ? &*parsed : nullptr); },
-                       ledger_->RunsQuickly(request.path));
+                       ledger_->WorkAt(request.path));
     parsed.reset();  // an upload's document is freed before the reply is written
     if (reply)
       SendJson(DumpJson(std::move(*reply).Finished()), 200, response);
     else
       SendJson(DumpJson(RefusalJson(kUnknownRequest)), 404, response);
+  } catch (const SharedWriteLost& error) {
+    SendJson(DumpJson(RefusalJson(error.what())), 200, response);  // as a write that failed alone is refused
   } catch (const std::exception& error) {
     SendJson(RequestErrorJson(error.what()), 500, response);
   }

@@ -115,6 +115,34 @@ void TZidiDB::ReleaseCacheMemory() {
 
 void TZidiDB::RunCached(std::string_view sqlText) { statements_->Acquire(sqlText)->Run(); }
 
+bool TZidiDB::BeginSharedWrite() {
+  if (writeDepth_ > 0 || connection_->InTransaction()) return false;
+  try {
+    RunCached("BEGIN IMMEDIATE;");
+  } catch (const std::exception&) {
+    return false;
+  }
+  ++writeDepth_;  // the writes in it nest as savepoints
+  return true;
+}
+
+bool TZidiDB::SharedWriteOpen() const { return connection_->InTransaction(); }
+
+void TZidiDB::CommitSharedWrite() {
+  --writeDepth_;
+  try {
+    RunCached("COMMIT;");
+  } catch (const std::exception&) {
+    if (connection_->InTransaction()) connection_->ExecIgnoringErrors("ROLLBACK;");
+    throw;
+  }
+}
+
+void TZidiDB::AbandonSharedWrite() {
+  --writeDepth_;
+  if (connection_->InTransaction()) connection_->ExecIgnoringErrors("ROLLBACK;");
+}
+
 WriteError TZidiDB::WriteAll(const std::function<void(TZidiWrite&)>& body) {
   const bool nested = writeDepth_ > 0 && connection_->InTransaction();
   if (nested && nestedWritesUnguarded_) {

@@ -92,6 +92,17 @@ class TZidiDB {
 
   // Write pattern, one statement.
   WriteError Write(std::string_view sqlText, const sql::Params& params = {});
+  // Several writes in one transaction that one commit keeps: the receipts of concurrent
+  // requests share the cost of committing. Each write in it still has a savepoint of its
+  // own, so a refused write undoes only itself. Begin is false when a transaction is open
+  // already or cannot begin; StillOpen is false once a failure ended the transaction, undoing
+  // every write in it. Commit throws when the writes could not be kept (they are undone);
+  // Commit and Abandon end the shared write either way.
+  bool BeginSharedWrite();
+  bool SharedWriteOpen() const;
+  void CommitSharedWrite();
+  void AbandonSharedWrite();
+
   // Write pattern, several statements in one transaction: all of them or none. Called inside
   // another write, it is a savepoint of that write's transaction: undone alone on failure,
   // committed with the outer write.

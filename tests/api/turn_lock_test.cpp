@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <functional>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -78,7 +82,7 @@ TEST(TurnLockTest, QueuedWorkRunsInOrderQuickWorkOnTheHoldersThreadAndErrorsReac
               finished[i] = 1;
               if (n == 2) throw std::runtime_error("disk full");
             },
-            /*quick=*/n != 3);
+            n != 3 ? TurnLock::Work::kQuick : TurnLock::Work::kOwn);
       } catch (const std::runtime_error& error) {
         threw[i] = std::string(error.what()) == "disk full";
       }
@@ -94,7 +98,7 @@ TEST(TurnLockTest, QueuedWorkRunsInOrderQuickWorkOnTheHoldersThreadAndErrorsReac
   EXPECT_EQ(ranOn[2], std::this_thread::get_id());
   EXPECT_EQ(ranOn[3], caller[3]) << "work that may take long ran on another request's thread";
   EXPECT_EQ(threw, (std::vector<int>{0, 0, 1, 0}));
-  lock.Run([&] { order.push_back(4); }, true);  // free again: runs at once on this thread
+  lock.Run([&] { order.push_back(4); }, TurnLock::Work::kQuick);  // free again: runs at once on this thread
   EXPECT_EQ(order.back(), 4);
 }
 
@@ -111,7 +115,7 @@ TEST(TurnLockTest, WorkRunForAnotherCallerCanGiveWay) {
           lock.GiveWay();
           order.push_back(3);
         },
-        /*quick=*/true);
+        TurnLock::Work::kQuick);
   });
   WaitUntilQueued(lock, 1);
   std::thread shortRequest([&] {
@@ -124,6 +128,128 @@ TEST(TurnLockTest, WorkRunForAnotherCallerCanGiveWay) {
   longRequest.join();
   shortRequest.join();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A transaction of its own for the tests: records what the lock asks of it, and can be told
+// to refuse to begin, to fail its commit, or to have ended under a write.
+class RecordingTransaction : public SharedTransaction {
+ public:
+  bool Begin() override {
+    Add("begin");
+    open = beginWorks;
+    return beginWorks;
+  }
+  bool StillOpen() override { return open; }
+  void Commit() override {
+    Add("commit");
+    open = false;
+    if (commitFails) throw std::runtime_error("disk full");
+  }
+  void Abandon() override {
+    Add("abandon");
+    open = false;
+  }
+
+  void Add(std::string entry) {
+    std::lock_guard guard(mutex);
+    log.push_back(std::move(entry));
+  }
+  std::vector<std::string> Snapshot() {
+    std::lock_guard guard(mutex);
+    return log;
+  }
+
+  std::mutex mutex;  // callers read the log while the holder goes on writing it
+  std::vector<std::string> log;
+  bool beginWorks = true, commitFails = false, open = false;
+};
+
+struct QueuedCall {
+  TurnLock::Work kind;
+  std::function<void(RecordingTransaction&)> work = [](RecordingTransaction&) {};
+};
+
+struct CallOutcome {
+  std::string error;                  // what Run threw, if anything
+  std::vector<std::string> logAtEnd;  // the transaction's log as Run returned
+};
+
+// Queues the calls behind a holder, in order, lets go, and returns what each caller saw.
+std::vector<CallOutcome> RunQueuedBehindHolder(RecordingTransaction& transaction, const std::vector<QueuedCall>& calls) {
+  TurnLock lock;
+  lock.ShareTransactions(&transaction, "lost with the others");
+  std::vector<CallOutcome> outcomes(calls.size());
+  lock.lock();
+  std::vector<std::thread> callers;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    callers.emplace_back([&, i] {
+      try {
+        lock.Run(
+            [&] {
+              transaction.Add("work " + std::to_string(i));
+              calls[i].work(transaction);
+            },
+            calls[i].kind);
+      } catch (const std::exception& error) {
+        outcomes[i].error = error.what();
+      }
+      outcomes[i].logAtEnd = transaction.Snapshot();
+    });
+    WaitUntilQueued(lock, i + 1);
+  }
+  lock.unlock();
+  for (std::thread& t : callers) t.join();
+  return outcomes;
+}
+
+using W = TurnLock::Work;
+
+// Quick writes queued behind the holder share one transaction, and none of their callers
+// returns before it commits; any other turn commits the open transaction before it runs.
+TEST(TurnLockTest, QueuedWritesShareOneCommitThatComesBeforeAnythingElse) {
+  RecordingTransaction transaction;
+  std::vector<CallOutcome> outcomes =
+      RunQueuedBehindHolder(transaction, {{W::kQuickWrite}, {W::kQuickWrite}, {W::kQuick}, {W::kQuickWrite}, {W::kOwn}});
+  EXPECT_EQ(transaction.log, (std::vector<std::string>{"begin", "work 0", "work 1", "commit", "work 2", "begin",
+                                                        "work 3", "commit", "work 4"}));
+  for (const CallOutcome& outcome : outcomes) EXPECT_EQ(outcome.error, "");
+  for (std::size_t i : {0u, 1u, 3u}) {
+    const std::vector<std::string>& seen = outcomes[i].logAtEnd;
+    auto own = std::find(seen.begin(), seen.end(), "work " + std::to_string(i));
+    EXPECT_NE(std::find(own, seen.end(), "commit"), seen.end()) << "write " << i << " returned before its commit";
+  }
+}
+
+// A commit that fails reaches every caller whose write it held; a write that ended the
+// transaction (undoing those before it) is reported lost for all of them, and the writes
+// after it start afresh; when the transaction cannot begin, each write runs alone.
+TEST(TurnLockTest, WritesUndoneWithTheirSharedTransactionAreReportedToEachCaller) {
+  {
+    RecordingTransaction transaction;
+    transaction.commitFails = true;
+    std::vector<CallOutcome> outcomes = RunQueuedBehindHolder(transaction, {{W::kQuickWrite}, {W::kQuickWrite}});
+    EXPECT_EQ(outcomes[0].error, "disk full");
+    EXPECT_EQ(outcomes[1].error, "disk full");
+  }
+  {
+    RecordingTransaction transaction;
+    auto endsTheTransaction = [](RecordingTransaction& t) { t.open = false; };
+    std::vector<CallOutcome> outcomes = RunQueuedBehindHolder(
+        transaction, {{W::kQuickWrite}, {W::kQuickWrite, endsTheTransaction}, {W::kQuickWrite}});
+    EXPECT_EQ(transaction.log, (std::vector<std::string>{"begin", "work 0", "work 1", "abandon", "begin", "work 2",
+                                                          "commit"}));
+    EXPECT_EQ(outcomes[0].error, "lost with the others");
+    EXPECT_EQ(outcomes[1].error, "lost with the others");
+    EXPECT_EQ(outcomes[2].error, "");
+  }
+  {
+    RecordingTransaction transaction;
+    transaction.beginWorks = false;
+    std::vector<CallOutcome> outcomes = RunQueuedBehindHolder(transaction, {{W::kQuickWrite}, {W::kQuickWrite}});
+    EXPECT_EQ(transaction.log, (std::vector<std::string>{"begin", "work 0", "begin", "work 1"}));
+    EXPECT_EQ(outcomes[0].error, "");
+    EXPECT_EQ(outcomes[1].error, "");
+  }
 }
 
 }  // namespace

@@ -145,5 +145,49 @@ TEST_F(ReceiptsTest, AFailedWriteLeavesNoReceiptUnitChangeOrMessage) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// Receipts written for several requests in one shared transaction: each refused one undoes
+// only itself, the rest are numbered in turn and kept by the one commit; an abandoned or
+// failed commit keeps none of them.
+TEST_F(ReceiptsTest, ReceiptsSharingATransactionAreKeptTogetherAndRefusedAlone) {
+  std::int32_t a = AddUnit("A1", 1000, "Jane", "0712345678", 800);
+  std::int32_t b = AddUnit("B1", 1000, "John", "0712345679", 800);
+  ASSERT_FALSE(db_.Write("CREATE TRIGGER refuse_b1 BEFORE INSERT ON sms_outbox WHEN NEW.unit_code = 'B1' "
+                         "BEGIN SELECT RAISE(ABORT, 'outbox is full'); END;"));
+  TRentReceiptRecord r;
+  std::string error;
+  ASSERT_TRUE(db_.BeginSharedWrite());
+  EXPECT_FALSE(db_.BeginSharedWrite()) << "a second shared write began inside the first";
+  EXPECT_TRUE(db_.RecordPayment(a, "Cash", "QS1", 100, 0, 0, "", r, error)) << error;
+  EXPECT_FALSE(db_.RecordPayment(b, "Cash", "QS2", 100, 0, 0, "", r, error));
+  EXPECT_EQ(error, "outbox is full");
+  EXPECT_TRUE(db_.RecordPayment(a, "Cash", "QS3", 100, 0, 0, "", r, error)) << error;
+  EXPECT_EQ(r.receipt_no, "RNT-2025-0002");
+  ASSERT_TRUE(db_.SharedWriteOpen());
+  EXPECT_FALSE(db_.ContentMark()) << "a state document was kept while the receipts were not yet kept";
+  db_.CommitSharedWrite();
+  EXPECT_FALSE(db_.SharedWriteOpen());
+  EXPECT_EQ(db_.NewQuery("SELECT group_concat(mpesa_code) AS c FROM rent_receipts;").Text("c"), "QS1,QS3");
+  EXPECT_EQ(UnitReal(a, "balance_kes"), 600);
+  EXPECT_EQ(UnitReal(b, "balance_kes"), 800);
+  EXPECT_EQ(db_.NewQuery("SELECT COUNT(*) AS n FROM sms_outbox;").Int("n"), 2);
+
+  const std::string kept = Snapshot();
+  ASSERT_TRUE(db_.BeginSharedWrite());
+  EXPECT_TRUE(db_.RecordPayment(a, "Cash", "QS4", 100, 0, 0, "", r, error)) << error;
+  db_.AbandonSharedWrite();
+  EXPECT_EQ(Snapshot(), kept);
+
+  // A receipt for a unit that is not there passes until the commit checks its reference.
+  ASSERT_TRUE(db_.BeginSharedWrite());
+  ASSERT_FALSE(db_.Write("PRAGMA defer_foreign_keys = ON;"));
+  EXPECT_TRUE(db_.RecordPayment(a, "Cash", "QS5", 100, 0, 0, "", r, error)) << error;
+  ASSERT_EQ(db_.Write("INSERT INTO rent_receipts (receipt_no, unit_id, tenant_name, payment_mode, total_paid_kes, created_at) "
+                      "VALUES ('RNT-X', 999, 'Nobody', 'Cash', 1, 'now');"), std::nullopt);
+  EXPECT_THROW(db_.CommitSharedWrite(), std::exception);
+  EXPECT_FALSE(db_.SharedWriteOpen());
+  EXPECT_EQ(Snapshot(), kept);
+  EXPECT_TRUE(db_.RecordPayment(a, "Cash", "QS6", 100, 0, 0, "", r, error)) << error << " after a failed commit";
+}
+
 }  // namespace
 }  // namespace kodiva
