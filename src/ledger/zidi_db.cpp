@@ -30,7 +30,7 @@ constexpr std::int64_t kSmallestMemoryMap = 64 * kMiB;
 
 void TZidiWrite::Execute(std::string_view sqlText, const sql::Params& params) {
   sql::StatementCache::Lease statement = statements_.Acquire(sqlText);
-  statement->BindAll(params);
+  statement->BindAll(params, /*copyTexts=*/false);  // the statement is run and reset before params go
   statement->Run();
 }
 

@@ -52,7 +52,7 @@ Statement::Statement(Statement&& other) noexcept
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-void Statement::Bind(std::string_view name, const Value& value) {
+void Statement::Bind(std::string_view name, const Value& value, bool copyTexts) {
   char key[64];
   std::size_t length = 0;
   if (!name.starts_with(':')) key[length++] = ':';
@@ -67,7 +67,9 @@ void Statement::Bind(std::string_view name, const Value& value) {
         if constexpr (std::is_same_v<T, std::nullptr_t>) return sqlite3_bind_null(stmt_, index);
         else if constexpr (std::is_same_v<T, std::int64_t>) return sqlite3_bind_int64(stmt_, index, v);
         else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(stmt_, index, v);
-        else return sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        else
+          return sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()),
+                                   copyTexts ? SQLITE_TRANSIENT : SQLITE_STATIC);
       },
       value);
   if (rc != SQLITE_OK) Throw(db_);
@@ -78,8 +80,8 @@ void Statement::Reset() noexcept {
   sqlite3_clear_bindings(stmt_);
 }
 
-void Statement::BindAll(const Params& params) {
-  for (const auto& [name, value] : params) Bind(name, value);
+void Statement::BindAll(const Params& params, bool copyTexts) {
+  for (const auto& [name, value] : params) Bind(name, value, copyTexts);
 }
 
 bool Statement::Step() {

@@ -61,8 +61,10 @@ class Statement {
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&&) = delete;
 
-  void Bind(std::string_view name, const Value& value);
-  void BindAll(const Params& params);
+  // Texts are copied by SQLite unless copyTexts is false, which the caller may pass only when
+  // the values outlive the statement's use (it is run and reset before they go).
+  void Bind(std::string_view name, const Value& value, bool copyTexts = true);
+  void BindAll(const Params& params, bool copyTexts = true);
 
   // Makes the statement ready to run again with no parameters bound.
   void Reset() noexcept;
