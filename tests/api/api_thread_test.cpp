@@ -280,7 +280,9 @@ TEST_F(ApiThreadTest, ATakenPortMovesTheServerToTheNextOne) {
   boost::asio::ip::tcp::acceptor holder(ioc, {boost::asio::ip::address_v4::any(), 0});
   std::uint16_t taken = holder.local_endpoint().port();
   StartServer({}, taken);
-  EXPECT_EQ(Port(), taken + 1);
+  // The next port up, unless a test running beside this one has just taken that one too.
+  EXPECT_GT(Port(), taken);
+  EXPECT_LE(Port(), taken + 4);
   EXPECT_EQ(HttpCall(Port(), "GET", "/").status, 200);
 }
 
