@@ -64,7 +64,7 @@ class TurnLock {
       {
         std::unique_lock guard(mutex_);
         Waiter* front = waiting_.empty() ? nullptr : waiting_.front();
-        const bool runsHere = front && front->work && runForOthers < kMostRunForOthers;
+        const bool runsHere = front && front->kind != Work::kOwn && runForOthers < kMostRunForOthers;
         if (!group.empty() && !(runsHere && front->kind == Work::kQuickWrite)) {
           guard.unlock();
           CommitGroup(group);
@@ -108,7 +108,7 @@ class TurnLock {
   // Runs work in its turn; see Work for which thread may run it. What work throws is thrown
   // here, and so is SharedWriteLost when a quick write was undone with the transaction it shared.
   void Run(const std::function<void()>& work, Work kind) {
-    if (WaitForTurn(kind == Work::kOwn ? nullptr : &work, kind)) return;
+    if (WaitForTurn(&work, kind)) return;
     struct Release {
       TurnLock& lock;
       ~Release() { lock.unlock(); }
@@ -136,7 +136,7 @@ class TurnLock {
 
   struct Waiter {
     std::condition_variable wake;
-    const std::function<void()>* work = nullptr;
+    const std::function<void()>* work = nullptr;  // run by the holder unless kind is kOwn
     Work kind = Work::kOwn;
     bool handedOver = false;
     bool done = false;  // another thread ran the work

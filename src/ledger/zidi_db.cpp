@@ -129,13 +129,13 @@ bool TZidiDB::BeginSharedWrite() {
 bool TZidiDB::SharedWriteOpen() const { return connection_->InTransaction(); }
 
 void TZidiDB::CommitSharedWrite() {
-  --writeDepth_;
   try {
     RunCached("COMMIT;");
   } catch (const std::exception&) {
-    if (connection_->InTransaction()) connection_->ExecIgnoringErrors("ROLLBACK;");
+    AbandonSharedWrite();
     throw;
   }
+  --writeDepth_;
 }
 
 void TZidiDB::AbandonSharedWrite() {
