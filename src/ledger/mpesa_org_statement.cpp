@@ -69,18 +69,24 @@ std::string AccountInDetails(const std::string& details) {
 
 std::optional<TOrgStatementHeader> OrgStatementHeaderOf(const std::vector<std::string>& fields) {
   TOrgStatementHeader header;
+  // Every line of a statement is asked, so the names are compared where they stand, uncopied.
+  const std::pair<std::string_view, int TOrgStatementHeader::*> columns[] = {
+      {"receipt no.", &TOrgStatementHeader::receiptNo},
+      {"completion time", &TOrgStatementHeader::completionTime},
+      {"details", &TOrgStatementHeader::details},
+      {"transaction status", &TOrgStatementHeader::status},
+      {"paid in", &TOrgStatementHeader::paidIn},
+      {"reason type", &TOrgStatementHeader::reasonType},
+      {"other party info", &TOrgStatementHeader::otherParty},
+      {"linked transaction id", &TOrgStatementHeader::linkedId},
+      {"a/c no.", &TOrgStatementHeader::account}};
   for (std::size_t f = 0; f < fields.size(); ++f) {
-    std::string name = ToLower(Trim(fields[f]));
-    int index = static_cast<int>(f);
-    if (name == "receipt no.") header.receiptNo = index;
-    else if (name == "completion time") header.completionTime = index;
-    else if (name == "details") header.details = index;
-    else if (name == "transaction status") header.status = index;
-    else if (name == "paid in") header.paidIn = index;
-    else if (name == "reason type") header.reasonType = index;
-    else if (name == "other party info") header.otherParty = index;
-    else if (name == "linked transaction id") header.linkedId = index;
-    else if (name == "a/c no.") header.account = index;
+    std::string_view name = TrimmedView(fields[f]);
+    for (const auto& [column, member] : columns)
+      if (EqualsNoCase(name, column)) {
+        header.*member = static_cast<int>(f);
+        break;
+      }
   }
   if (header.receiptNo >= 0 && header.completionTime >= 0 && header.details >= 0 && header.status >= 0 &&
       header.paidIn >= 0)

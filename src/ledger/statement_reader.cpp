@@ -1,9 +1,21 @@
 #include "ledger/statement_reader.h"
 
+#include "common/text.h"
+
 namespace kodiva {
 
 namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Whether a line could be the portal statement's header: that header names a "Details"
+// column, and no quoting makes a field read "details" unless the line holds those letters.
+// Every line of a statement is asked, so most are turned away before they are split.
+bool MayNameOrgColumns(std::string_view line) {
+  constexpr std::string_view kDetails = "details";
+  for (std::size_t at = 0; at + kDetails.size() <= line.size(); ++at)
+    if (EqualsNoCase(line.substr(at, kDetails.size()), kDetails)) return true;
+  return false;
+}
 }  // namespace
 
 TStatementReader::TStatementReader(std::string_view text) : text_(text) {
@@ -16,17 +28,20 @@ TStatementReader::TStatementReader(std::string_view text) : text_(text) {
   TStatementRow scratch;
   while (pos_ < text_.size()) {
     std::string_view line = NextLine();
-    SplitCsvFields(line, fields_);
     if (header_) {
+      SplitCsvFields(line, fields_);
       if (std::optional<TOrgTransaction> transaction = OrgTransactionOf(fields_, *header_))
         reversals_.Note(fields_, *header_, *transaction);
       continue;
     }
-    if ((header_ = OrgStatementHeaderOf(fields_))) {
-      afterHeader = pos_;
-      headerLine = line_;
-      headerEnd = bytesRead_;
-      continue;
+    if (MayNameOrgColumns(line)) {
+      SplitCsvFields(line, fields_);
+      if ((header_ = OrgStatementHeaderOf(fields_))) {
+        afterHeader = pos_;
+        headerLine = line_;
+        headerEnd = bytesRead_;
+        continue;
+      }
     }
     if (!sixColumnRecognised) sixColumnRecognised = ReadSixColumnLine(line, fields_, scratch) != TSixColumnLine::Other;
   }
