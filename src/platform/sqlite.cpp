@@ -48,11 +48,14 @@ Statement::Statement(Connection& connection, std::string_view sqlText) : db_(con
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), columns_(std::move(other.columns_)) {}
+    : db_(other.db_),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      columns_(std::move(other.columns_)),
+      placeIndexes_(std::move(other.placeIndexes_)) {}
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-void Statement::Bind(std::string_view name, const Value& value, bool copyTexts) {
+int Statement::ParameterIndex(std::string_view name) const {
   char key[64];
   std::size_t length = 0;
   if (!name.starts_with(':')) key[length++] = ':';
@@ -61,6 +64,10 @@ void Statement::Bind(std::string_view name, const Value& value, bool copyTexts) 
   key[length + name.size()] = '\0';
   int index = sqlite3_bind_parameter_index(stmt_, key);
   if (index == 0) throw Error("unknown SQL parameter " + std::string(key));
+  return index;
+}
+
+void Statement::BindAt(int index, const Value& value, bool copyTexts) {
   int rc = std::visit(
       [&](const auto& v) -> int {
         using T = std::decay_t<decltype(v)>;
@@ -75,13 +82,28 @@ void Statement::Bind(std::string_view name, const Value& value, bool copyTexts) 
   if (rc != SQLITE_OK) Throw(db_);
 }
 
+void Statement::Bind(std::string_view name, const Value& value, bool copyTexts) {
+  BindAt(ParameterIndex(name), value, copyTexts);
+}
+
 void Statement::Reset() noexcept {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
 
 void Statement::BindAll(const Params& params, bool copyTexts) {
-  for (const auto& [name, value] : params) Bind(name, value, copyTexts);
+  // A statement is nearly always given the same names in the same order, so the index found
+  // for the name in each place is kept and used again while that place holds that name.
+  if (placeIndexes_.size() < params.size()) placeIndexes_.resize(params.size());
+  for (std::size_t place = 0; place < params.size(); ++place) {
+    const auto& [name, value] = params[place];
+    auto& [knownName, index] = placeIndexes_[place];
+    if (index == 0 || knownName != name) {
+      index = ParameterIndex(name);
+      knownName = name;
+    }
+    BindAt(index, value, copyTexts);
+  }
 }
 
 bool Statement::Step() {

@@ -94,9 +94,14 @@ class Statement {
   };
   using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
 
+  int ParameterIndex(std::string_view name) const;  // throws when the statement has no such parameter
+  void BindAt(int index, const Value& value, bool copyTexts);
+
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   mutable NameIndex columns_;
+  // For each place in the parameters last bound: its name, copied, and the index SQLite gave it (0: none yet).
+  std::vector<std::pair<std::string, int>> placeIndexes_;
 
   friend class StatementCache;
 };
