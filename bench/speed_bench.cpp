@@ -331,6 +331,47 @@ TImportRun RunImportOnServer(const std::string& dbPath, const fs::path& appDir, 
 
 }  // namespace
 
+namespace {
+
+// The raw side: the statement's lines read as the import reads them, each row's statements
+// run through the C API, 500 rows to a transaction. Returns its time in ms.
+double RunRawImport(const std::string& dbPath, const std::string& statement) {
+  TRawLedger raw(dbPath);
+  Clock::time_point start = Clock::now();
+  std::vector<std::string> fields;
+  std::size_t pos = 0;
+  int inTransaction = 0;
+  raw.Exec("BEGIN IMMEDIATE;");
+  while (pos < statement.size()) {
+    std::string_view line = NextStatementLine(statement, pos);
+    SplitCsvFields(line, fields);
+    if (fields.size() < 6 || fields[0] == "ReceiptNo") continue;
+    raw.ImportRow(ToUpper(Trim(fields[0])), NormalizePhone(Trim(fields[2])), Trim(fields[3]), Trim(fields[4]),
+                  ParsePaybillAmount(fields[5]), Trim(fields[1]));
+    if (++inTransaction == TImportPacing::kDefaultRows) {
+      raw.Exec("COMMIT;");
+      raw.Exec("BEGIN IMMEDIATE;");
+      inTransaction = 0;
+    }
+  }
+  raw.Exec("COMMIT;");
+  return ElapsedMs(start);
+}
+
+// The ledger's own import called in this thread, without a server. Returns its time in ms.
+double RunDirectImport(const std::string& dbPath, const std::string& statement) {
+  TZidiDB db(dbPath);
+  std::int32_t matched = 0, unmatched = 0, duplicates = 0;
+  std::string error;
+  TPaybillImportNotes notes;
+  Clock::time_point start = Clock::now();
+  if (!db.ImportPaybillStatement(statement, matched, unmatched, duplicates, error, notes, TImportPacing{}))
+    throw std::runtime_error(error);
+  return ElapsedMs(start);
+}
+
+}  // namespace
+
 void RunImportBench(const std::string& dbPath, const fs::path& scratch, const TSpeedOptions& options) {
   std::vector<std::pair<std::int64_t, std::string>> units;
   {
@@ -342,47 +383,23 @@ void RunImportBench(const std::string& dbPath, const fs::path& scratch, const TS
               static_cast<double>(statement.size()) / (1024 * 1024));
   std::fflush(stdout);
 
-  double rawMs = 0;
-  {
-    std::string copy = CopyDatabase(dbPath, scratch, "import_raw");
-    TRawLedger raw(copy);
-    Clock::time_point start = Clock::now();
-    std::vector<std::string> fields;
-    std::size_t pos = 0;
-    int inTransaction = 0;
-    raw.Exec("BEGIN IMMEDIATE;");
-    while (pos < statement.size()) {
-      std::string_view line = NextStatementLine(statement, pos);
-      SplitCsvFields(line, fields);
-      if (fields.size() < 6 || fields[0] == "ReceiptNo") continue;
-      raw.ImportRow(ToUpper(Trim(fields[0])), NormalizePhone(Trim(fields[2])), Trim(fields[3]), Trim(fields[4]),
-                    ParsePaybillAmount(fields[5]), Trim(fields[1]));
-      if (++inTransaction == TImportPacing::kDefaultRows) {
-        raw.Exec("COMMIT;");
-        raw.Exec("BEGIN IMMEDIATE;");
-        inTransaction = 0;
-      }
-    }
-    raw.Exec("COMMIT;");
-    rawMs = ElapsedMs(start);
-  }
-
-  double directMs = 0;
-  {
-    TZidiDB db(CopyDatabase(dbPath, scratch, "import_direct"));
-    std::int32_t matched = 0, unmatched = 0, duplicates = 0;
-    std::string error;
-    TPaybillImportNotes notes;
-    Clock::time_point start = Clock::now();
-    if (!db.ImportPaybillStatement(statement, matched, unmatched, duplicates, error, notes, TImportPacing{}))
-      throw std::runtime_error(error);
-    directMs = ElapsedMs(start);
-  }
-
-  // First the import alone, as the raw one runs: its time and the server's memory. Then again
-  // on a fresh copy with a second client asking for "/api/state" every 50 ms meanwhile.
+  // Each round imports the statement three ways on fresh copies, one after the other, so that
+  // load from elsewhere on the machine falls on all three alike; the ratio is judged per round.
   std::string body = DumpJson(ordered_json{{"csvText", statement}});
-  TImportRun alone = RunImportOnServer(CopyDatabase(dbPath, scratch, "import_http"), scratch / "import_app", body, false);
+  TTimings raw, direct, http, ratios;
+  TImportRun alone;
+  for (int round = 0; round < options.importRounds; ++round) {
+    const std::string tag = "_" + std::to_string(round);
+    raw.ms.push_back(RunRawImport(CopyDatabase(dbPath, scratch, "import_raw" + tag), statement));
+    direct.ms.push_back(RunDirectImport(CopyDatabase(dbPath, scratch, "import_direct" + tag), statement));
+    TImportRun run = RunImportOnServer(CopyDatabase(dbPath, scratch, "import_http" + tag),
+                                       scratch / ("import_app" + tag), body, false);
+    http.ms.push_back(run.ms);
+    ratios.ms.push_back(run.ms / raw.ms.back());
+    if (round == 0) alone = std::move(run);
+    else if (run.reply != alone.reply) throw std::runtime_error("the import answered otherwise in round " + tag);
+  }
+  // Then once more with a second client asking for "/api/state" every 50 ms meanwhile.
   TImportRun polled =
       RunImportOnServer(CopyDatabase(dbPath, scratch, "import_polled"), scratch / "import_polled_app", body, true);
   body.clear();
@@ -390,12 +407,18 @@ void RunImportBench(const std::string& dbPath, const fs::path& scratch, const TS
 
   std::printf("  result: %s\n", alone.reply.c_str());
   if (polled.reply != alone.reply) throw std::runtime_error("the import answered otherwise while polled: " + polled.reply);
-  std::printf("  raw SQLite, same per-row statements, %d rows per transaction: %8.0f ms\n",
-              TImportPacing::kDefaultRows, rawMs);
-  std::printf("  the ledger's own import call, in one thread:                %8.0f ms\n", directMs);
-  std::printf("  POST /api/import-paybill:                                   %8.0f ms\n", alone.ms);
-  std::printf("  the same while \"/api/state\" is asked for every 50 ms:      %8.0f ms\n", polled.ms);
-  PrintTarget("import <= 1.3x raw", alone.ms <= 1.3 * rawMs, Format("%.2fx", alone.ms / rawMs));
+  std::printf("  %d rounds, median (fastest) of each:\n", options.importRounds);
+  std::printf("  raw SQLite, same per-row statements, %d rows per transaction: %6.0f ms (%.0f)\n",
+              TImportPacing::kDefaultRows, raw.Median(), raw.Min());
+  std::printf("  the ledger's own import call, in one thread:                %6.0f ms (%.0f)\n", direct.Median(),
+              direct.Min());
+  std::printf("  POST /api/import-paybill:                                   %6.0f ms (%.0f)\n", http.Median(),
+              http.Min());
+  std::printf("  the same while \"/api/state\" is asked for every 50 ms:      %6.0f ms\n", polled.ms);
+  std::string perRound;
+  for (double r : ratios.ms) perRound += Format(perRound.empty() ? "%.2fx" : ", %.2fx", r);
+  std::printf("  POST against raw, round by round: %s\n", perRound.c_str());
+  PrintTarget("import <= 1.3x raw", ratios.Median() <= 1.3, Format("median of the rounds %.2fx", ratios.Median()));
   const double statementMiB = static_cast<double>(statement.size()) / (1024 * 1024);
   std::printf("  server memory: idle before %.1f MiB (heap %.1f), peak during %.1f MiB, idle after %.1f MiB (heap %.1f)\n",
               MiB(alone.before.rssKiB), MiB(alone.before.anonKiB), MiB(alone.peak.peakKiB), MiB(alone.after.rssKiB),

@@ -12,6 +12,7 @@ struct TSpeedOptions {
   int clients = 8;
   int receiptsPerClient = 600;
   int importRows = 50000;
+  int importRounds = 3;  // the import timed this many times each way, taking turns
   std::string uiDir = KODIVA_DIST_DIR "/ui";  // where the real index.html is; a stand-in page when absent
 };
 

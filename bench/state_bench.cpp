@@ -53,8 +53,8 @@ struct TOptions {
             << "usage: kodiva_bench [--db PATH] [--units N] [--receipts N] [--bills N] [--expenses N]\n"
                "                    [--unmatched N] [--outbox N] [--settlements N] [--seed N]\n"
                "                    [--iterations N] [--warmup N] [--dump FILE] [--large-receipts N]\n"
-               "                    [--clients N] [--receipts-per-client N] [--import-rows N] [--ui DIR]\n"
-               "                    [--state-only 1] [--only state|receipts|import|page]\n"
+               "                    [--clients N] [--receipts-per-client N] [--import-rows N] [--import-rounds N]\n"
+               "                    [--ui DIR] [--state-only 1] [--only state|receipts|import|page]\n"
                "  --db PATH    reuse the database at PATH, or generate it there when it does not exist\n"
                "  --dump FILE  write the state document (clock fixed) to FILE, to compare builds\n";
   std::exit(2);
@@ -91,6 +91,7 @@ TOptions ParseOptions(int argc, char** argv) {
     else if (name == "--clients") options.speed.clients = std::max(1, number());
     else if (name == "--receipts-per-client") options.speed.receiptsPerClient = std::max(1, number());
     else if (name == "--import-rows") options.speed.importRows = std::max(1, number());
+    else if (name == "--import-rounds") options.speed.importRounds = std::max(1, number());
     else if (name == "--ui") options.speed.uiDir = value;
     else if (name == "--state-only") options.only = number() != 0 ? "state" : "";
     else if (name == "--only") {
