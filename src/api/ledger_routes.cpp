@@ -1,9 +1,11 @@
 #include "api/ledger_routes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "api/json_reply.h"
@@ -26,18 +28,30 @@ constexpr const char* kReceiptNotFound = "Receipt not found.";
 
 ordered_json Ok() { return ordered_json{{"ok", true}}; }
 
-// Writes text as lines, each ending with a line break, replacing any old file.
-void WriteLines(const std::string& path, const std::string& text) {
+// Writes text as lines, each ending with a line feed ("\r\n" and a lone "\r" become one),
+// replacing any old file. A large statement is written in large pieces, not line by line.
+void WriteLines(const std::string& path, std::string_view text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) throw std::runtime_error("Cannot write " + path);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    file.write(text.data() + start, static_cast<std::streamsize>(end - start)) << '\n';
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-    start = end + 1;
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string piece;
+  piece.reserve(std::min(text.size() + 1, kPiece + 1));
+  while (!text.empty()) {
+    std::size_t cr = text.find('\r');
+    std::size_t run = std::min(cr, text.size());
+    piece.append(text.substr(0, run));
+    if (cr != std::string_view::npos) {
+      piece += '\n';
+      run += text.compare(cr, 2, "\r\n") == 0 ? 2 : 1;
+    } else if (text.back() != '\n') {
+      piece += '\n';
+    }
+    text.remove_prefix(run);
+    if (piece.size() >= kPiece || text.empty()) {
+      file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      piece.clear();
+    }
   }
   if (!file.flush()) throw std::runtime_error("Cannot write " + path);
 }

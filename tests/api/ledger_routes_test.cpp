@@ -145,6 +145,11 @@ TEST_F(LedgerRoutesTest, PaybillImportAssignmentAndTemplate) {
             "QX2,2025-03-01 10:05,254799000000,Payer Two,Z9,1200\n");
   EXPECT_EQ(Call("/api/import-paybill", Json{{"csvText", statement}}).json,
             Json({{"ok", true}, {"matched", 0}, {"unmatched", 0}, {"dupes", 2}}));
+  // Whatever its line breaks, the statement is kept one line per line; it need not be one the ledger reads.
+  for (auto [received, kept] : {std::pair{"a\rb\r\n\r\nc", "a\nb\n\nc\n"}, {"a\n\rb\r", "a\n\nb\n"}}) {
+    Call("/api/import-paybill", Json{{"csvText", received}});
+    EXPECT_EQ(ReadFile(dir / "exports/uploaded_paybill_statement.csv"), kept) << received;
+  }
 
   std::int64_t parked = db->NewQuery("SELECT id FROM mpesa_unmatched WHERE mpesa_code = 'QX2';").Int("id");
   auto assigned = Call("/api/assign-unmatched", Json{{"unmatchedID", parked}, {"unitID", a1}});
