@@ -21,6 +21,8 @@ TEST(JsonDepthTest, CountsOnlyBracketsOutsideStrings) {
       {"\"" + std::string(1000, '{') + "\"", false},   // inside a string
       {"[\"\\\"" + std::string(100, '[') + "\"]", false},  // an escaped quote does not end the string
       {"[\"\\\\\"" + std::string(100, '[') + "]", true},  // an escaped backslash does
+      {"[\"a\\\\\",\"\\\"\"," + nested(64) + "]", true},  // strings with escapes, then brackets outside any
+      {"[\"a\\\\\",\"" + std::string(100, '[') + "\\\"\"]", false},  // an escape after a stretch without any
       {std::string(1000, ']') + nested(64), false},    // stray closers do not buy depth
       {"", false},
   };
