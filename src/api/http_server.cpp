@@ -214,12 +214,13 @@ class Session : public std::enable_shared_from_this<Session> {
     auto job = [self = shared_from_this(), request = std::move(request), largeBody,
                 work = asio::make_work_guard(server_.ioc)]() mutable {
       HttpResponse response = RunHandler(self->server_.handler, std::move(request));
-      // The body and all the handler made of it are freed by now.
-      if (largeBody) ReturnFreeMemoryToSystem();
       HttpServer::Impl& server = self->server_;
       asio::post(server.ioc, [self = std::move(self), response = std::move(response)]() mutable {
         self->OnHandled(std::move(response));
       });
+      // The body and all the handler made of it are freed by now; the caller has its answer
+      // without waiting for the memory to go back.
+      if (largeBody) ReturnFreeMemoryToSystem();
     };
     if (!server_.workers || !server_.workers->Post(std::move(job))) Refuse(503, server_text::kBusy);
   }
