@@ -113,6 +113,8 @@ std::string CopyDatabase(const std::string& dbPath, const fs::path& folder, cons
   fs::path target = folder / name / "kodiva.sqlite3";
   fs::create_directories(target.parent_path());
   fs::copy_file(dbPath, target, fs::copy_options::overwrite_existing);
+  // What earlier parts wrote goes to disk now, not in the middle of the part timed next.
+  ::sync();
   return target.string();
 }
 

@@ -56,14 +56,19 @@ std::size_t TKeepAliveClient::ReadMore(std::size_t used) {
 
 std::string_view TKeepAliveClient::Send(const std::string& method, const std::string& target,
                                         const std::string& body) {
-  std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  std::string head = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!body.empty())
-    request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-  request += "\r\n" + body;
+    head += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  head += "\r\n";
+  // The head and the body go out as one, the body sent from where it lies (a browser does not
+  // copy a large upload into a new request text first, and that copy is not the server's time).
+  auto sendAll = [&](std::string_view bytes, int more) {
+    return send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL | more) == static_cast<ssize_t>(bytes.size());
+  };
   for (int attempt = 0;; ++attempt) {
     if (socket_ < 0) Connect();
     // A connection the server closed while idle fails on the first read; one fresh try.
-    if (send(socket_, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    if (sendAll(head, body.empty() ? 0 : MSG_MORE) && (body.empty() || sendAll(body, 0))) {
       ssize_t got = recv(socket_, buffer_.data(), buffer_.size(), 0);
       if (got > 0) {
         std::size_t used = static_cast<std::size_t>(got);
