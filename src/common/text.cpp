@@ -42,6 +42,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool ContainsNoCase(std::string_view text, std::string_view word) {
+  for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
+    if (EqualsNoCase(text.substr(at, word.size()), word)) return true;
+  return false;
+}
+
 std::string EscapeMarkup(std::string_view text, bool apostrophe) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);

@@ -18,10 +18,6 @@ std::string Field(const std::vector<std::string>& fields, int index) {
   return Trim(fields[static_cast<std::size_t>(index)]);
 }
 
-bool ContainsNoCase(std::string_view text, std::string_view word) {
-  return ToLower(text).find(ToLower(word)) != std::string::npos;
-}
-
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)

@@ -10,12 +10,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // Whether a line could be the portal statement's header: that header names a "Details"
 // column, and no quoting makes a field read "details" unless the line holds those letters.
 // Every line of a statement is asked, so most are turned away before they are split.
-bool MayNameOrgColumns(std::string_view line) {
-  constexpr std::string_view kDetails = "details";
-  for (std::size_t at = 0; at + kDetails.size() <= line.size(); ++at)
-    if (EqualsNoCase(line.substr(at, kDetails.size()), kDetails)) return true;
-  return false;
-}
+bool MayNameOrgColumns(std::string_view line) { return ContainsNoCase(line, "details"); }
 }  // namespace
 
 TStatementReader::TStatementReader(std::string_view text) : text_(text) {
