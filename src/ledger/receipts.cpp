@@ -70,7 +70,7 @@ bool TZidiDB::RecordPayment(std::int32_t unitId, const std::string& paymentMode,
   double total = 0;
   if (!CheckPaymentParts(rentPart, utilityPart, depositPart, total, errorMessage)) return false;
   std::string code = ToUpper(Trim(mpesaCode));
-  if (code.empty() && ToLower(paymentMode) == ToLower(msg::kPaybillPaymentMode)) {
+  if (code.empty() && EqualsNoCase(paymentMode, msg::kPaybillPaymentMode)) {
     errorMessage = msg::kMpesaCodeRequired;
     return false;
   }

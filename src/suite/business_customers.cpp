@@ -18,7 +18,7 @@ namespace {
 
 bool SameCustomer(const ordered_json& a, const ordered_json& b) {
   JsonBody x(a), y(b);
-  return ToLower(x.Text("name", "")) == ToLower(y.Text("name", "")) && x.Text("phone", "") == y.Text("phone", "");
+  return EqualsNoCase(x.Text("name", ""), y.Text("name", "")) && x.Text("phone", "") == y.Text("phone", "");
 }
 
 // The list without its non-object elements and without those the predicate drops.

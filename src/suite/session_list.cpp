@@ -6,19 +6,15 @@
 
 namespace kodiva {
 
-namespace {
-bool SameToken(const std::string& a, const std::string& b) { return ToLower(a) == ToLower(b); }
-}  // namespace
-
 std::optional<std::string> TSessionList::Find(const std::string& token) const {
   for (const auto& [name, value] : entries_)
-    if (SameToken(name, token)) return value;
+    if (EqualsNoCase(name, token)) return value;
   return std::nullopt;
 }
 
 void TSessionList::Set(const std::string& token, const std::string& userId) {
   for (auto& [name, value] : entries_)
-    if (SameToken(name, token)) {
+    if (EqualsNoCase(name, token)) {
       value = userId;
       return;
     }
@@ -26,7 +22,7 @@ void TSessionList::Set(const std::string& token, const std::string& userId) {
 }
 
 void TSessionList::Remove(const std::string& token) {
-  std::erase_if(entries_, [&](const auto& entry) { return SameToken(entry.first, token); });
+  std::erase_if(entries_, [&](const auto& entry) { return EqualsNoCase(entry.first, token); });
 }
 
 }  // namespace kodiva

@@ -155,7 +155,7 @@ AccessReply SaveAccessControl(const JsonBody& body, AccessState state) {
     } else if (Trim(TextMember(u, "pinHash")).empty()) {
       u["pinHash"] = previousHash;
     }
-    if (IsActive(u) && SameTextIgnoringCase(TextMember(u, "roleId"), "admin")) {
+    if (IsActive(u) && EqualsNoCase(TextMember(u, "roleId"), "admin")) {
       hasActiveOwner = true;
       if (!Trim(TextMember(u, "pinHash")).empty()) ownerHasPin = true;
     }

@@ -71,7 +71,7 @@ const RbacJson* FindIn(const RbacJson& store, const char* listKey, std::string_v
     if (!item.is_object()) continue;
     auto matches = [&](const char* member) {
       auto it = item.find(member);
-      return it != item.end() && it->is_string() && SameTextIgnoringCase(it->get_ref<const std::string&>(), key);
+      return it != item.end() && it->is_string() && EqualsNoCase(it->get_ref<const std::string&>(), key);
     };
     if (matches("id") || (byUsername && matches("username"))) return &item;
   }
@@ -121,10 +121,6 @@ std::string PinHash(std::string_view appSlug, std::string_view userId, std::stri
   return Sha256HexOfText(std::string(kPinLabel) + std::string(appSlug) + "|" + Trim(userId) + "|" + trimmedPin);
 }
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ToLower(a) == ToLower(b);
-}
-
 const RbacJson* FindUser(const RbacJson& store, std::string_view key) { return FindIn(store, "users", key, true); }
 
 const RbacJson* FindRole(const RbacJson& store, std::string_view roleId) {
@@ -145,7 +141,7 @@ bool HasPermission(const RbacJson& store, const RbacJson* user, const std::strin
   std::string roleId = TextMember(*user, "roleId");
   const RbacJson* role = FindRole(store, roleId);
   if (role && FlagOf(*role, "fullAccess", false)) return true;
-  if (SameTextIgnoringCase(roleId, "admin")) return true;
+  if (EqualsNoCase(roleId, "admin")) return true;
   auto ownActions = user->find("actions");
   if (FlagOf(*user, "useCustomPermissions", false) && ownActions != user->end() && ownActions->is_object())
     return FlagOf(*ownActions, flag, false);

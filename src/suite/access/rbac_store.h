@@ -22,9 +22,6 @@ RbacJson DefaultRbacStore();
 // empty for an empty PIN (an account without a PIN).
 std::string PinHash(std::string_view appSlug, std::string_view userId, std::string_view pin);
 
-// Same length and equal when ASCII letters are compared without regard to case.
-bool SameTextIgnoringCase(std::string_view a, std::string_view b);
-
 // The first user whose "id", then "username", equals key; nullptr when none. The key is
 // compared untrimmed. The pointer stays valid while the store is not changed.
 const RbacJson* FindUser(const RbacJson& store, std::string_view key);
