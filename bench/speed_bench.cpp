@@ -329,10 +329,6 @@ TImportRun RunImportOnServer(const std::string& dbPath, const fs::path& appDir, 
   return run;
 }
 
-}  // namespace
-
-namespace {
-
 // The raw side: the statement's lines read as the import reads them, each row's statements
 // run through the C API, 500 rows to a transaction. Returns its time in ms.
 double RunRawImport(const std::string& dbPath, const std::string& statement) {

@@ -36,18 +36,19 @@ void WriteLines(const std::string& path, std::string_view text) {
   if (!file) throw std::runtime_error("Cannot write " + path);
   constexpr std::size_t kPiece = 1 << 20;
   std::string piece;
-  piece.reserve(std::min(text.size() + 1, kPiece + 1));
+  piece.reserve(std::min(text.size() + 1, 2 * kPiece));
   while (!text.empty()) {
-    std::size_t cr = text.find('\r');
-    std::size_t run = std::min(cr, text.size());
-    piece.append(text.substr(0, run));
-    if (cr != std::string_view::npos) {
+    // Up to the next carriage return, the end, or a piece's length, whichever comes first.
+    const std::size_t cr = text.find('\r');
+    const std::string_view run = text.substr(0, std::min(cr, kPiece));
+    piece.append(run);
+    text.remove_prefix(run.size());
+    if (run.size() == cr) {
+      text.remove_prefix(text.starts_with("\r\n") ? 2 : 1);
       piece += '\n';
-      run += text.compare(cr, 2, "\r\n") == 0 ? 2 : 1;
-    } else if (text.back() != '\n') {
+    } else if (text.empty() && run.back() != '\n') {
       piece += '\n';
     }
-    text.remove_prefix(run);
     if (piece.size() >= kPiece || text.empty()) {
       file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       piece.clear();

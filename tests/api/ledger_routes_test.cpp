@@ -146,9 +146,13 @@ TEST_F(LedgerRoutesTest, PaybillImportAssignmentAndTemplate) {
   EXPECT_EQ(Call("/api/import-paybill", Json{{"csvText", statement}}).json,
             Json({{"ok", true}, {"matched", 0}, {"unmatched", 0}, {"dupes", 2}}));
   // Whatever its line breaks, the statement is kept one line per line; it need not be one the ledger reads.
-  for (auto [received, kept] : {std::pair{"a\rb\r\n\r\nc", "a\nb\n\nc\n"}, {"a\n\rb\r", "a\n\nb\n"}}) {
+  std::string longLines;  // line feeds only, longer than the pieces it is written in
+  for (int i = 0; i < 200000; ++i) longLines += "QZ" + std::to_string(i) + ",x\n";
+  const std::pair<std::string, std::string> saved[] = {
+      {"a\rb\r\n\r\nc", "a\nb\n\nc\n"}, {"a\n\rb\r", "a\n\nb\n"}, {longLines + "end", longLines + "end\n"}};
+  for (const auto& [received, kept] : saved) {
     Call("/api/import-paybill", Json{{"csvText", received}});
-    EXPECT_EQ(ReadFile(dir / "exports/uploaded_paybill_statement.csv"), kept) << received;
+    EXPECT_TRUE(ReadFile(dir / "exports/uploaded_paybill_statement.csv") == kept) << received.substr(0, 40);
   }
 
   std::int64_t parked = db->NewQuery("SELECT id FROM mpesa_unmatched WHERE mpesa_code = 'QX2';").Int("id");
